@@ -1,0 +1,284 @@
+#include "host/core/kernel.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+
+#include "platform/os_call.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define VELT_ASAN 1
+#endif
+
+namespace velt {
+
+TaskKernel* TaskKernel::active_ = nullptr;
+
+namespace {
+
+// Thrown inside a task to unwind its stack when the kernel is destroyed.
+struct TaskUnwind {};
+
+void osCallHook() {
+  if (TaskKernel* k = TaskKernel::active()) k->afterOsCall();
+}
+
+}  // namespace
+
+TaskKernel::TaskKernel(platform::TickSource& ticks, platform::Reactor& reactor) : ticks_(ticks), reactor_(reactor) {
+  lastTicks_ = ticks_.elapsedTicks();
+  lastPollTick_ = lastTicks_;
+  switchedInAt_ = lastTicks_;
+}
+
+TaskKernel::~TaskKernel() {
+  if (running_) stopKernel();
+  unwindTasks();
+  for (int i = 1; i < taskCount_; ++i)
+    if (tasks_[i].stack) munmap(tasks_[i].stack, tasks_[i].stackSize);
+}
+
+int TaskKernel::createTask(std::function<void()> entry, size_t stackSize) {
+  if (taskCount_ >= kMaxTasks) return 1;
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t size = (stackSize + page - 1) / page * page + page;  // one guard page below
+  void* mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mem == MAP_FAILED) return 2;
+  mprotect(mem, page, PROT_NONE);
+  Task& t = tasks_[taskCount_];
+  t.stack = mem;
+  t.stackSize = size;
+  t.entry = std::move(entry);
+  getcontext(&t.context);
+  t.context.uc_stack.ss_sp = static_cast<char*>(mem) + page;
+  t.context.uc_stack.ss_size = size - page;
+  t.context.uc_link = nullptr;
+  auto self = reinterpret_cast<uintptr_t>(this);
+  makecontext(&t.context, reinterpret_cast<void (*)()>(&TaskKernel::trampoline), 2,
+              static_cast<int>(self & 0xFFFFFFFFu), static_cast<int>(self >> 32));
+  waitTicks_[taskCount_] = 0;
+  ++taskCount_;
+  return 0;
+}
+
+int TaskKernel::startKernel() {
+  if (installed_) return -1;
+  installed_ = true;
+  running_ = true;
+  active_ = this;
+  currentTask_ = 0;
+  lastTicks_ = ticks_.elapsedTicks();
+  switchedInAt_ = lastTicks_;
+  platform::setOsCallHook(&osCallHook);
+  return 0;
+}
+
+int TaskKernel::stopKernel() {
+  if (!installed_ || !running_) return -1;
+  running_ = false;
+  platform::setOsCallHook(nullptr);
+  if (active_ == this) active_ = nullptr;
+  return 0;
+}
+
+void TaskKernel::trampoline(int kernelLow, int kernelHigh) {
+  auto addr = (static_cast<uintptr_t>(static_cast<uint32_t>(kernelHigh)) << 32) |
+              static_cast<uint32_t>(kernelLow);
+  reinterpret_cast<TaskKernel*>(addr)->runCurrent();
+}
+
+void TaskKernel::runCurrent() {
+  uint16_t me = currentTask_;
+#ifdef VELT_ASAN
+  {
+    const void* oldBottom = nullptr;
+    size_t oldSize = 0;
+    __sanitizer_finish_switch_fiber(nullptr, &oldBottom, &oldSize);
+    if (switchedFrom_ == 0 && !mainStackBottom_) {
+      mainStackBottom_ = oldBottom;
+      mainStackSize_ = oldSize;
+    }
+  }
+#endif
+  try {
+    if (!unwinding_) tasks_[me].entry();
+  } catch (const TaskUnwind&) {
+  }
+  // A task whose entry returns never becomes ready again.
+  tasks_[me].finished = true;
+  waitTicks_[me] = -1;
+  if (unwinding_) {
+    transferTo(0);
+  }
+  for (;;) switchTask(true);
+}
+
+void TaskKernel::processTicks() {
+  uint64_t now = ticks_.elapsedTicks();
+  if (now <= lastTicks_) return;
+  uint64_t delta = now - lastTicks_;
+  lastTicks_ = now;
+  tickCount_ = static_cast<uint16_t>(tickCount_ + delta);
+  for (int i = 0; i < taskCount_; ++i) {
+    if (waitTicks_[i] > 0)
+      waitTicks_[i] = delta >= static_cast<uint64_t>(waitTicks_[i]) ? 0 : static_cast<int16_t>(waitTicks_[i] - delta);
+  }
+  if (locked_) deferredTicks_ = static_cast<uint16_t>(deferredTicks_ + delta);
+}
+
+uint16_t TaskKernel::chooseNext() const {
+  for (uint16_t t = static_cast<uint16_t>(currentTask_ + 1); t < taskCount_; ++t)
+    if (waitTicks_[t] == 0) return t;
+  return 0;
+}
+
+bool TaskKernel::allReadyTasksIdle() const {
+  unsigned ready = 1;  // task 0 is always ready
+  for (int t = 1; t < taskCount_; ++t)
+    if (waitTicks_[t] == 0) ++ready;
+  return idleStreak_ >= ready;
+}
+
+void TaskKernel::switchTask(bool progress) {
+  if (unwinding_) {
+    if (currentTask_ != 0 && std::uncaught_exceptions() == 0) throw TaskUnwind{};
+    return;
+  }
+  if (!running_) return;
+  idleStreak_ = progress ? 0 : idleStreak_ + 1;
+  processTicks();
+  if (allReadyTasksIdle()) {
+    ticks_.idleWait(reactor_);
+    lastPollTick_ = ticks_.elapsedTicks();
+    processTicks();
+    idleStreak_ = 0;
+  } else if (lastTicks_ != lastPollTick_) {
+    // Busy tasks: still look at the devices once per tick.
+    reactor_.poll(0);
+    lastPollTick_ = lastTicks_;
+  }
+  locked_ = false;
+  uint16_t next = chooseNext();
+  switchedInAt_ = lastTicks_;
+  if (next != currentTask_) transferTo(next);
+  if (unwinding_ && std::uncaught_exceptions() == 0) throw TaskUnwind{};
+}
+
+void TaskKernel::transferTo(uint16_t next) {
+  uint16_t prev = currentTask_;
+  switchedFrom_ = prev;
+  currentTask_ = next;
+  Task& from = tasks_[prev];
+  Task& to = tasks_[next];
+  to.started = true;
+#ifdef VELT_ASAN
+  const void* bottom = next == 0 ? mainStackBottom_ : to.context.uc_stack.ss_sp;
+  size_t size = next == 0 ? mainStackSize_ : to.context.uc_stack.ss_size;
+  __sanitizer_start_switch_fiber(from.finished ? nullptr : &from.fakeStack, bottom, size);
+#endif
+  swapcontext(&from.context, &to.context);
+#ifdef VELT_ASAN
+  __sanitizer_finish_switch_fiber(from.fakeStack, nullptr, nullptr);
+#endif
+}
+
+void TaskKernel::unwindTasks() {
+  // Resume every started task once with the unwinding mark, so that its
+  // stack is unwound and the objects on it are destroyed.
+  if (currentTask_ != 0) return;
+  unwinding_ = true;
+  for (uint16_t t = 1; t < taskCount_; ++t) {
+    if (tasks_[t].started && !tasks_[t].finished) transferTo(t);
+  }
+  unwinding_ = false;
+}
+
+void TaskKernel::yield() { switchTask(false); }
+
+void TaskKernel::sleepTicks(uint16_t n) {
+  waitTicks_[currentTask_] = static_cast<int16_t>(n);
+  switchTask(true);
+}
+
+void TaskKernel::pollWait(uint16_t n) {
+  waitTicks_[currentTask_] = static_cast<int16_t>(n);
+  do {
+    switchTask(false);
+  } while (running_ && waitTicks_[currentTask_] > 0);
+  if (!running_) waitTicks_[currentTask_] = 0;
+}
+
+void TaskKernel::kernelLock() {
+  locked_ = true;
+  deferredTicks_ = 0;
+}
+
+void TaskKernel::kernelUnlock() {
+  locked_ = false;
+  processTicks();
+  if (deferredTicks_ != 0) {
+    deferredTicks_ = 0;
+    switchTask(true);
+  }
+}
+
+void TaskKernel::preemptPoint() {
+  if (!running_) return;
+  processTicks();
+  if (locked_) return;
+  // The first tick after a switch only clears the "just switched" mark; the
+  // second one preempts.
+  if (lastTicks_ >= switchedInAt_ + 2) switchTask(true);
+}
+
+void TaskKernel::afterOsCall() { switchTask(true); }
+
+// ---- free functions on the running kernel ----
+
+void yield() {
+  if (TaskKernel* k = TaskKernel::active()) k->yield();
+}
+void sleepTicks(uint16_t n) {
+  if (TaskKernel* k = TaskKernel::active()) k->sleepTicks(n);
+}
+void pollWait(uint16_t n) {
+  if (TaskKernel* k = TaskKernel::active()) k->pollWait(n);
+}
+void preemptPoint() {
+  if (TaskKernel* k = TaskKernel::active()) k->preemptPoint();
+}
+uint16_t currentTask() {
+  TaskKernel* k = TaskKernel::active();
+  return k ? k->currentTask() : 0;
+}
+uint16_t tickCount() {
+  TaskKernel* k = TaskKernel::active();
+  return k ? k->tickCount() : 0;
+}
+
+void ownerLock(OwnerLock& lock) {
+  while (lock.word != 0) {
+    if (!TaskKernel::active()) break;  // nothing else can hold it
+    yield();
+  }
+  lock.word = static_cast<uint16_t>(currentTask() + 1);
+}
+void ownerUnlock(OwnerLock& lock) { lock.word = 0; }
+
+int tryExclusive(SharedLock& lock) {
+  if (lock.word != 0) return -1;
+  lock.word = -1;
+  return 0;
+}
+void releaseExclusive(SharedLock& lock) { lock.word = 0; }
+int tryShared(SharedLock& lock) {
+  if (lock.word < 0) return -1;
+  ++lock.word;
+  return 0;
+}
+void releaseShared(SharedLock& lock) { --lock.word; }
+
+}  // namespace velt

@@ -1,0 +1,144 @@
+// The task kernel: one task per channel plus the clock task, switched
+// round-robin. Tasks are coroutines on their own stacks inside one thread, so
+// exactly one task runs at a time and code between two switch points is never
+// interleaved with another task (that is what "interrupts disabled" means
+// here). A task is switched out only at an explicit switch (yield,
+// sleepTicks, pollWait, a lock wait), after an operating-system call, or at a
+// preemption point once a tick has come and gone since it was switched in.
+//
+// When every ready task is only polling, the kernel sleeps in the reactor
+// until the next tick or an I/O event, so an idle host costs nearly nothing.
+#pragma once
+
+#include <ucontext.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "platform/reactor.h"
+#include "platform/tick_source.h"
+
+namespace velt {
+
+class TaskKernel {
+ public:
+  static constexpr int kMaxTasks = 20;
+  static constexpr size_t kDefaultStack = 1u << 20;
+
+  TaskKernel(platform::TickSource& ticks, platform::Reactor& reactor);
+  ~TaskKernel();
+  TaskKernel(const TaskKernel&) = delete;
+  TaskKernel& operator=(const TaskKernel&) = delete;
+
+  // 0 done, 1 already kMaxTasks tasks, 2 no memory for the stack.
+  int createTask(std::function<void()> entry, size_t stackSize = kDefaultStack);
+  // 0 done, -1 already started. The caller continues as task 0.
+  int startKernel();
+  // 0 done, -1 not started. Afterwards only the caller runs.
+  int stopKernel();
+
+  void yield();
+  void sleepTicks(uint16_t n);
+  void pollWait(uint16_t n);
+  void kernelLock();
+  void kernelUnlock();
+  // Lets a tick preempt the running task here (long loops call it).
+  void preemptPoint();
+  // The switch that ends every operating-system call.
+  void afterOsCall();
+
+  uint16_t currentTask() const { return currentTask_; }
+  uint16_t taskCount() const { return taskCount_; }
+  uint16_t tickCount() const { return tickCount_; }
+  uint16_t vsyncErrors() const { return vsyncErrors_; }
+  int16_t waitTicks(int task) const { return waitTicks_[task]; }
+  uint16_t deferredTicks() const { return deferredTicks_; }
+  bool running() const { return running_; }
+  platform::Reactor& reactor() { return reactor_; }
+
+  // The kernel whose tasks are running (nullptr before startKernel).
+  static TaskKernel* active() { return active_; }
+
+ private:
+  struct Task {
+    ucontext_t context{};
+    void* stack = nullptr;
+    size_t stackSize = 0;
+    std::function<void()> entry;
+    bool started = false;
+    bool finished = false;
+    void* fakeStack = nullptr;  // AddressSanitizer's bookkeeping for this stack
+  };
+
+  static void trampoline(int kernelLow, int kernelHigh);
+  void runCurrent();
+  void switchTask(bool progress);
+  void transferTo(uint16_t next);
+  uint16_t chooseNext() const;
+  bool allReadyTasksIdle() const;
+  void processTicks();
+  void unwindTasks();
+
+  platform::TickSource& ticks_;
+  platform::Reactor& reactor_;
+  std::array<Task, kMaxTasks> tasks_{};
+  std::array<int16_t, kMaxTasks> waitTicks_{};
+  uint16_t taskCount_ = 1;
+  uint16_t currentTask_ = 0;
+  uint16_t tickCount_ = 0;
+  uint16_t vsyncErrors_ = 0;
+  uint16_t deferredTicks_ = 0;
+  bool locked_ = false;
+  bool running_ = false;
+  bool installed_ = false;
+  bool unwinding_ = false;
+  uint64_t lastTicks_ = 0;
+  uint64_t lastPollTick_ = 0;
+  uint64_t switchedInAt_ = 0;  // tick count (64-bit) when the current task was switched in
+  unsigned idleStreak_ = 0;
+  const void* mainStackBottom_ = nullptr;  // for AddressSanitizer's stack switching
+  size_t mainStackSize_ = 0;
+  uint16_t switchedFrom_ = 0;
+  static TaskKernel* active_;
+};
+
+// Owner lock: 0 free, otherwise the holder's task number + 1.
+struct OwnerLock {
+  uint16_t word = 0;
+};
+// Shared/exclusive lock: 0 free, n > 0 sharers, -1 exclusive.
+struct SharedLock {
+  int16_t word = 0;
+};
+
+// Operations on the running kernel; before the kernel starts (and after it
+// stops) the switches return at once and the task number is 0.
+void yield();
+void sleepTicks(uint16_t n);
+void pollWait(uint16_t n);
+void preemptPoint();
+uint16_t currentTask();
+uint16_t tickCount();
+
+void ownerLock(OwnerLock& lock);
+void ownerUnlock(OwnerLock& lock);
+int tryExclusive(SharedLock& lock);
+void releaseExclusive(SharedLock& lock);
+int tryShared(SharedLock& lock);
+void releaseShared(SharedLock& lock);
+
+// Holds an owner lock for a scope.
+class OwnerGuard {
+ public:
+  explicit OwnerGuard(OwnerLock& lock) : lock_(lock) { ownerLock(lock_); }
+  ~OwnerGuard() { ownerUnlock(lock_); }
+  OwnerGuard(const OwnerGuard&) = delete;
+  OwnerGuard& operator=(const OwnerGuard&) = delete;
+
+ private:
+  OwnerLock& lock_;
+};
+
+}  // namespace velt

@@ -1,0 +1,3 @@
+#include "host/core/startup.h"
+
+int main(int argc, char** argv) { return velt::hostMain(argc, argv); }

@@ -1,0 +1,44 @@
+// The device under one serial port: what the driver sees of an 8251 USART and
+// its modem-signal register. A line backend (telnet, raw TCP, a tty, a pty)
+// or a test's simulated port implements it; the driver never learns which.
+#pragma once
+
+#include <cstdint>
+
+namespace velt {
+
+// USART status register bits.
+constexpr uint8_t kTxRdy = 0x01;
+constexpr uint8_t kRxRdy = 0x02;
+constexpr uint8_t kDsr = 0x80;
+// Signal register bits; each is 1 when the signal is OFF.
+constexpr uint8_t kSigCdOff = 0x20;
+constexpr uint8_t kSigCsOff = 0x40;
+constexpr uint8_t kSigCiOff = 0x80;
+// USART command bytes the driver and the line task write.
+constexpr uint8_t kCmdRunRts = 0x37;   // transmitter, DTR, receiver on, error reset, RTS on
+constexpr uint8_t kCmdRunNoRts = 0x17; // as 0x37 but RTS off
+constexpr uint8_t kCmdHangUp = 0x15;   // DTR and RTS off, transmitter and receiver on
+constexpr uint8_t kCmdClose = 0x10;    // error reset only: everything off
+
+class UsartPort {
+ public:
+  virtual ~UsartPort() = default;
+  // Status register: TxRDY, RxRDY, DSR. 0xFF means no device answers.
+  virtual uint8_t status() = 0;
+  // Takes the received byte (valid while RxRDY is set).
+  virtual uint8_t readData() = 0;
+  // Sends one byte (the driver writes only while TxRDY is set).
+  virtual void writeData(uint8_t byte) = 0;
+  // Command register: the mode, reset, DTR and RTS bytes above.
+  virtual void writeCommand(uint8_t command) = 0;
+  // Signal register: CD, CS, CI bits (1 = off); bits 0-2 give an extension
+  // board's interrupt-level setting.
+  virtual uint8_t signals() = 0;
+  // The bit rate chosen with the speed code (built-in port only).
+  virtual void setBitRate(uint32_t /*bitsPerSecond*/) {}
+  // Binary mode for the length of a file transfer: bytes pass untranslated.
+  virtual void setBinary(bool /*on*/) {}
+};
+
+}  // namespace velt

@@ -1,0 +1,53 @@
+// The host's only blocking point: waits for file-descriptor events (sockets,
+// ptys, serial devices, the console's standard input) or a time-out, and
+// dispatches them to the handlers that registered them. It plays the part of
+// the hardware interrupts: handlers move bytes between the devices and the
+// driver's rings, and nothing else blocks the process.
+#pragma once
+
+#include <poll.h>
+
+#include <functional>
+#include <vector>
+
+namespace velt::platform {
+
+class Reactor {
+ public:
+  // Called with the poll revents of the descriptor.
+  using Handler = std::function<void(short revents)>;
+  // Called after every wait; returns true when it did something that may
+  // have made a task runnable (so that the kernel does not go back to sleep).
+  using Service = std::function<bool()>;
+
+  // Registers fd for the given poll events. A descriptor is registered once;
+  // registering it again replaces its events and handler.
+  void add(int fd, short events, Handler handler);
+  void setEvents(int fd, short events);
+  void remove(int fd);
+  int addService(Service service);
+  void removeService(int id);
+
+  // Waits up to timeoutMs (0 = just look) for events, dispatches them, then
+  // runs the services. Returns true when any handler ran or a service
+  // reported work. Handlers may add and remove descriptors.
+  bool poll(int timeoutMs);
+
+  // Marks that something happened outside the descriptors (for instance a
+  // task queued output): the next poll() reports work without waiting.
+  void notify() { pending_ = true; }
+
+ private:
+  struct Entry {
+    int fd;
+    short events;
+    Handler handler;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::pair<int, Service>> services_;
+  std::vector<pollfd> scratch_;
+  int nextServiceId_ = 1;
+  bool pending_ = false;
+};
+
+}  // namespace velt::platform

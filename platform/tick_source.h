@@ -1,0 +1,45 @@
+// The source of the host's 56 Hz tick. The real one follows the monotonic
+// clock; the virtual one advances only when the kernel has nothing to do, so
+// tests of timing logic run without sleeping and always the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/reactor.h"
+
+namespace velt::platform {
+
+constexpr int kTicksPerSecond = 56;
+
+class TickSource {
+ public:
+  virtual ~TickSource() = default;
+  // Ticks since the source was made.
+  virtual uint64_t elapsedTicks() = 0;
+  // Blocks until the next tick or an I/O event, whichever comes first.
+  virtual void idleWait(Reactor& reactor) = 0;
+};
+
+class RealTickSource : public TickSource {
+ public:
+  RealTickSource();
+  uint64_t elapsedTicks() override;
+  void idleWait(Reactor& reactor) override;
+
+ private:
+  int64_t startNs_;
+};
+
+// Advances one tick per idle wait (after looking once at the descriptors),
+// or when a test calls advance().
+class VirtualTickSource : public TickSource {
+ public:
+  uint64_t elapsedTicks() override { return ticks_; }
+  void idleWait(Reactor& reactor) override;
+  void advance(uint64_t n = 1) { ticks_ += n; }
+
+ private:
+  uint64_t ticks_ = 0;
+};
+
+}  // namespace velt::platform

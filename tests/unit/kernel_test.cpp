@@ -1,0 +1,190 @@
+#include "host/core/kernel.h"
+
+#include <gtest/gtest.h>
+
+namespace velt {
+namespace {
+
+struct KernelFixture : ::testing::Test {
+  platform::VirtualTickSource ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel{ticks, reactor};
+};
+
+TEST_F(KernelFixture, YieldFromTaskZeroReturnsWhenOthersSleep) {
+  int runs = 0;
+  kernel.createTask([&] {
+    for (;;) {
+      ++runs;
+      sleepTicks(1000);
+    }
+  });
+  ASSERT_EQ(kernel.startKernel(), 0);
+  yield();  // runs the line task once; it goes to sleep
+  EXPECT_EQ(runs, 1);
+  uint16_t before = tickCount();
+  yield();
+  yield();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(currentTask(), 0);
+  EXPECT_LT(static_cast<uint16_t>(tickCount() - before), 5);
+}
+
+TEST_F(KernelFixture, SleepTicksKeepsTaskOffForThatManyTicks) {
+  uint16_t woke = 0;
+  bool done = false;
+  kernel.createTask([&] {
+    uint16_t start = tickCount();
+    sleepTicks(25);
+    woke = static_cast<uint16_t>(tickCount() - start);
+    done = true;
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  while (!done) pollWait(1);
+  EXPECT_GE(woke, 24);
+  EXPECT_LE(woke, 26);
+}
+
+TEST_F(KernelFixture, PollWaitInTaskZeroWaitsTheTicks) {
+  kernel.startKernel();
+  uint16_t start = tickCount();
+  pollWait(50);
+  EXPECT_EQ(static_cast<uint16_t>(tickCount() - start), 50);
+}
+
+TEST_F(KernelFixture, SleepTicksInTaskZeroReturnsAfterOneRound) {
+  std::vector<int> order;
+  for (int i = 1; i <= 2; ++i)
+    kernel.createTask([&, i] {
+      for (;;) {
+        order.push_back(i);
+        yield();
+      }
+    });
+  kernel.startKernel();
+  uint16_t start = tickCount();
+  sleepTicks(100);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_LT(static_cast<uint16_t>(tickCount() - start), 100);
+}
+
+TEST_F(KernelFixture, RoundRobinOrder) {
+  std::vector<int> order;
+  for (int i = 1; i <= 3; ++i)
+    kernel.createTask([&, i] {
+      for (;;) {
+        order.push_back(i);
+        yield();
+      }
+    });
+  kernel.startKernel();
+  yield();
+  yield();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+}
+
+TEST_F(KernelFixture, TwentyFirstTaskIsRefused) {
+  for (int i = 1; i < TaskKernel::kMaxTasks; ++i) ASSERT_EQ(kernel.createTask([] {}, 64 * 1024), 0);
+  EXPECT_EQ(kernel.createTask([] {}), 1);
+  EXPECT_EQ(kernel.taskCount(), TaskKernel::kMaxTasks);
+}
+
+TEST_F(KernelFixture, StartAndStopTwice) {
+  EXPECT_EQ(kernel.stopKernel(), -1);
+  EXPECT_EQ(kernel.startKernel(), 0);
+  EXPECT_EQ(kernel.startKernel(), -1);
+  EXPECT_EQ(kernel.stopKernel(), 0);
+  EXPECT_EQ(TaskKernel::active(), nullptr);
+  yield();  // no kernel: returns at once
+}
+
+TEST_F(KernelFixture, PreemptionNeedsASecondTick) {
+  int other = 0;
+  kernel.createTask([&] {
+    for (;;) {
+      ++other;
+      sleepTicks(1);
+    }
+  });
+  kernel.startKernel();
+  yield();
+  int seen = other;
+  ticks.advance(1);
+  preemptPoint();  // first tick after the switch: no preemption
+  EXPECT_EQ(other, seen);
+  ticks.advance(1);
+  preemptPoint();
+  EXPECT_EQ(other, seen + 1);
+}
+
+TEST_F(KernelFixture, KernelLockDefersPreemption) {
+  int other = 0;
+  kernel.createTask([&] {
+    for (;;) {
+      ++other;
+      sleepTicks(1);
+    }
+  });
+  kernel.startKernel();
+  yield();
+  int seen = other;
+  kernel.kernelLock();
+  ticks.advance(3);
+  preemptPoint();
+  EXPECT_EQ(other, seen);
+  kernel.kernelUnlock();  // ticks came meanwhile: switches now
+  EXPECT_EQ(other, seen + 1);
+}
+
+TEST_F(KernelFixture, OwnerLockWaitsForHolder) {
+  OwnerLock lock;
+  std::vector<std::string> log;
+  kernel.createTask([&] {
+    ownerLock(lock);
+    log.push_back("1 took");
+    sleepTicks(5);
+    log.push_back("1 release");
+    ownerUnlock(lock);
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  yield();
+  EXPECT_EQ(lock.word, 2);
+  ownerLock(lock);
+  log.push_back("0 took");
+  ownerUnlock(lock);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 took", "1 release", "0 took"}));
+}
+
+TEST(SharedLockTest, SharersAndExclusive) {
+  SharedLock lock;
+  EXPECT_EQ(tryShared(lock), 0);
+  EXPECT_EQ(tryShared(lock), 0);
+  EXPECT_EQ(tryExclusive(lock), -1);
+  releaseShared(lock);
+  releaseShared(lock);
+  EXPECT_EQ(tryExclusive(lock), 0);
+  EXPECT_EQ(tryShared(lock), -1);
+  releaseExclusive(lock);
+  EXPECT_EQ(lock.word, 0);
+}
+
+TEST_F(KernelFixture, DestroyingKernelUnwindsTaskStacks) {
+  auto shared = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = shared;
+  kernel.createTask([held = std::move(shared)] {
+    auto local = held;
+    for (;;) sleepTicks(10);
+  });
+  kernel.startKernel();
+  yield();
+  kernel.stopKernel();
+  EXPECT_FALSE(watch.expired());
+  kernel.~TaskKernel();
+  new (&kernel) TaskKernel(ticks, reactor);
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace velt

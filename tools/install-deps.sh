@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing the project needs on a Debian machine.
+set -euo pipefail
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libtelnet-dev lrzsz inetutils-telnet tmux)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
