@@ -1,0 +1,60 @@
+// The operator's console (channel 0): a byte stream out (Shift-JIS with the
+// PC-98 console's escape sequences) and keys in (PC-98 key codes). The host
+// and the utility reach it only through these functions; which backend is
+// behind them (the operator's terminal, a pipe, a test's buffer) is chosen
+// once at start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velt::platform {
+
+class Reactor;
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Writes console bytes as the host produced them.
+  virtual void write(const uint8_t* bytes, size_t count) = 0;
+  // True when a key is waiting.
+  virtual bool keyReady() = 0;
+  // The next key without taking it, or -1.
+  virtual int peekKey() = 0;
+  // Takes the next key, or -1 when none is waiting.
+  virtual int readKey() = 0;
+  // Sounds or silences the buzzer (the operator-call signal).
+  virtual void buzzer(bool /*on*/) {}
+};
+
+// Selects the backend (not owned); nullptr discards output and has no keys.
+void setConsoleBackend(ConsoleBackend* backend);
+ConsoleBackend* consoleBackend();
+
+void consoleWrite(const void* bytes, size_t count);
+void consoleWrite(const char* text);
+bool consoleKeyReady();
+int consolePeekKey();
+int consoleReadKey();
+void consoleBuzzer(bool on);
+
+// A backend for tests: output collects in a string, keys come from a queue.
+class BufferConsole : public ConsoleBackend {
+ public:
+  void write(const uint8_t* bytes, size_t count) override { output.append(reinterpret_cast<const char*>(bytes), count); }
+  bool keyReady() override { return !keys.empty(); }
+  int peekKey() override { return keys.empty() ? -1 : static_cast<uint8_t>(keys.front()); }
+  int readKey() override {
+    if (keys.empty()) return -1;
+    int k = static_cast<uint8_t>(keys.front());
+    keys.erase(0, 1);
+    return k;
+  }
+  void buzzer(bool on) override { buzzerLog.push_back(on ? '1' : '0'); }
+  std::string output;
+  std::string keys;
+  std::string buzzerLog;
+};
+
+}  // namespace velt::platform
