@@ -1,0 +1,43 @@
+#include "platform/stop_signals.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "platform/reactor.h"
+
+namespace velt::platform {
+
+namespace {
+
+sigset_t stopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+bool installStopSignals(Reactor& reactor, std::function<void()> onStop) {
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t set = stopSet();
+  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return false;
+  int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) return false;
+  reactor.add(fd, POLLIN, [fd, onStop = std::move(onStop)](short) {
+    signalfd_siginfo info;
+    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) onStop();
+  });
+  return true;
+}
+
+void restoreSignalDefaults() {
+  sigset_t set = stopSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+}  // namespace velt::platform

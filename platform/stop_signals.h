@@ -1,0 +1,21 @@
+// SIGTERM, SIGINT and SIGHUP ask the host for its orderly stop instead of
+// killing it; SIGPIPE is ignored, so a caller who vanishes mid-write cannot
+// kill the host. The signals arrive through a descriptor in the reactor, so
+// they wake an idle host like any other event.
+#pragma once
+
+#include <functional>
+
+namespace velt::platform {
+
+class Reactor;
+
+// Blocks the three stop signals, ignores SIGPIPE and registers a signalfd in
+// the reactor; onStop runs (from the reactor) once per signal received.
+// Returns false when the descriptor cannot be made.
+bool installStopSignals(Reactor& reactor, std::function<void()> onStop);
+
+// Puts the signal dispositions back (child processes need them).
+void restoreSignalDefaults();
+
+}  // namespace velt::platform
