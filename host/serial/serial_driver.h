@@ -19,7 +19,9 @@ constexpr int kRingSize = 1024;
 void installPortDevice(int port, UsartPort* device);
 UsartPort* portDevice(int port);
 
-int portOpen(int port, int speedCode);  // interrupt level, or -1
+// Interrupt level, or -1: no device (status 0xFF), already open, or an
+// extension board set to level value 7, which has no level.
+int portOpen(int port, int speedCode);
 int portClose(int port);                // interrupt level, or -1 if it was not open
 int portGet(int port);                  // next byte, -1 if none, 0 if unguarded
 int portPut(int port, uint8_t byte);    // the byte, or -1 when the ring is full
@@ -36,9 +38,26 @@ void dropOnCarrierLoss(int port);
 void keepOnCarrierLoss(int port);
 void selectBoardLayout();
 
-// Runs the interrupt handler for as long as some open port has a ready
-// indication that its interrupt enables let through. Returns true when any
-// byte moved. The host calls it after every wait for device events.
+// The built-in port's timer divisor for a speed code on a machine whose BIOS
+// work byte (the one that tells the timer clock) is `biosWorkByte`: 2048 >>
+// code on a 2.4576 MHz machine, 1664 >> code on a 1.9968 MHz one; 0 for a
+// code outside 0-15. On Linux the device takes the bit rate itself
+// (75 << code), so this only documents the hardware rule.
+uint16_t timerDivisor(uint8_t biosWorkByte, int speedCode);
+
+// Interrupts served by one serviceSerialInterrupts call at most, so that a
+// device that never stops being ready cannot hold the host.
+constexpr int kInterruptBudget = 4096;
+
+// Serves one interrupt: picks the highest-priority level on which an open
+// port has a ready indication that its interrupt enables let through, and
+// runs that level's handler entry once (at most one byte moves). Returns
+// false when nothing was pending.
+bool serviceOneInterrupt();
+
+// Serves interrupts until none is pending or kInterruptBudget is spent.
+// Returns true when any interrupt was served (a byte moved, or a ring or an
+// enable changed). The host calls it after every wait for device events.
 bool serviceSerialInterrupts();
 
 // Forgets every port (tests start from a clean driver).

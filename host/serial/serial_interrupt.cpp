@@ -1,0 +1,147 @@
+// The interrupt side of the serial driver. Each served interrupt moves at
+// most one byte between a port's device and its rings: the level's receive
+// scan goes before its transmit scan, lower ports first, and a port whose
+// request is still pending is served again by a later interrupt.
+//
+// Without interrupt hardware, an interrupt is "pending" when an open port on
+// a hooked, unmasked level shows RxRDY with its receive enable set or TxRDY
+// with its transmit enable set. Levels are taken in the order the PC's
+// interrupt controllers rank their IRQ lines: IRQ 3 (level 0), IRQ 4 (the
+// built-in port), IRQ 5, IRQ 6, then the slave's IRQ 9-13 (levels 3-6).
+#include <array>
+
+#include "host/serial/serial_driver.h"
+#include "host/serial/serial_state.h"
+
+namespace velt {
+namespace {
+
+constexpr std::array<int, kLevels> kLevelPriority{0, kBuiltInLevel, 1, 2, 3, 4, 5, 6};
+
+uint16_t nextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kRingSize); }
+
+bool portPending(int port) {
+  const PortSlot& slot = serialDriver().ports[port];
+  if (!slot.open || slot.device == nullptr) return false;
+  uint8_t status = slot.device->status();
+  bool rx = (slot.ieRegister & kIeReceive) != 0 && (status & kRxRdy) != 0;
+  bool tx = (slot.ieRegister & kIeTransmit) != 0 && (status & kTxRdy) != 0;
+  return rx || tx;
+}
+
+bool levelPending(int level) {
+  if (!levelDeliverable(level)) return false;
+  const SerialDriver& d = serialDriver();
+  for (int p = 0; p < kSerialPorts; ++p) {
+    if (d.ports[p].level == level && portPending(p)) return true;
+  }
+  return false;
+}
+
+// Takes the received byte into the ring; past 1024 waiting it is dropped but
+// still remembered as the last byte.
+void receive(int port) {
+  SerialDriver& d = serialDriver();
+  SerialPort& b = d.blocks[port];
+  writeEnableBits(port, 0);  // the port's interrupts stay off while it is served
+  uint8_t byte = d.ports[port].device->readData();
+  b.lastByte = byte;
+  uint16_t n = b.rxCount;
+  if (n < kRingSize) {
+    b.rxRing[b.rxPut] = byte;
+    // Nearly full: RTS off, leaving 124 bytes for a sender that reacts late.
+    if (n == kRxHighWater) writeUsartCommand(port, kCmdRunNoRts);
+    b.rxCount = static_cast<uint16_t>(n + 1);
+    b.rxPut = nextIndex(b.rxPut);
+  }
+  writeEnableBits(port, b.ieBits);
+}
+
+// Switches transmit interrupts off once the ring has nothing more to send.
+void transmitIdle(int port) {
+  serialDriver().blocks[port].ieBits = kIeReceiveOnly;
+  serialDriver().ports[port].txActive = false;
+}
+
+void discardOutput(SerialPort& b, int port) {
+  b.txTake = b.txPut = b.txCount = 0;
+  transmitIdle(port);
+}
+
+// Sends the next queued byte. With the carrier mask set and CD off, the
+// whole ring is dropped instead so that a task waiting for room goes on; the
+// last single byte is sent without that test.
+void transmit(int port) {
+  SerialDriver& d = serialDriver();
+  SerialPort& b = d.blocks[port];
+  UsartPort* device = d.ports[port].device;
+  writeEnableBits(port, 0);
+  uint16_t n = b.txCount;
+  bool send = true;
+  if (n == 0) {
+    discardOutput(b, port);
+    send = false;
+  } else if (n == 1) {
+    transmitIdle(port);
+    b.txCount = 0;
+  } else if ((device->signals() & b.carrierMask) != 0) {
+    discardOutput(b, port);
+    send = false;
+  } else {
+    b.txCount = static_cast<uint16_t>(n - 1);
+  }
+  if (send) {
+    device->writeData(b.txRing[b.txTake]);
+    b.txTake = nextIndex(b.txTake);
+  }
+  writeEnableBits(port, b.ieBits);
+}
+
+uint8_t deviceStatus(int port) {
+  UsartPort* device = serialDriver().ports[port].device;
+  return device == nullptr ? 0 : device->status();
+}
+
+// The common routine of the extension board's levels 0-6.
+void serveExtensionLevel(int level) {
+  const SerialDriver& d = serialDriver();
+  for (int p = 1; p < kSerialPorts; ++p) {
+    if (d.ports[p].level != level) continue;
+    if (deviceStatus(p) & kRxRdy) return receive(p);
+  }
+  for (int p = 1; p < kSerialPorts; ++p) {
+    if (d.ports[p].level != level || !d.ports[p].txActive) continue;
+    if (deviceStatus(p) & kTxRdy) return transmit(p);
+  }
+}
+
+// The built-in port's entry: it transmits on TxRDY without looking at
+// txActive, so an empty ring there just switches transmit interrupts off.
+void serveBuiltInPort() {
+  uint8_t status = deviceStatus(0);
+  if (status & kRxRdy) return receive(0);
+  if (status & kTxRdy) return transmit(0);
+}
+
+}  // namespace
+
+bool serviceOneInterrupt() {
+  for (int level : kLevelPriority) {
+    if (!levelPending(level)) continue;
+    if (level == kBuiltInLevel) {
+      serveBuiltInPort();
+    } else {
+      serveExtensionLevel(level);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool serviceSerialInterrupts() {
+  bool served = false;
+  for (int i = 0; i < kInterruptBudget && serviceOneInterrupt(); ++i) served = true;
+  return served;
+}
+
+}  // namespace velt
