@@ -1,16 +1,11 @@
-// The host-wide tables loaded at start: the environment image and where it
-// came from. The other loaded tables (members, menus, boards, VELTLOG.DAT)
-// are declared in host/core/host_tables.h.
+// The host's environment image, loaded from VELT.CFG once at start and read
+// by every part of the host for its directory prefixes and line settings.
 #pragma once
-
-#include <string>
 
 #include "shared/env_config.h"
 
 namespace velt {
 
 extern EnvConfig env;
-// The path VELT.CFG was read from; LINES.CFG is looked for beside it.
-extern std::string envFilePath;
 
 }  // namespace velt

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace velt {
 
@@ -18,6 +19,16 @@ constexpr uint16_t kAttrCyan = 32;
 constexpr uint16_t kAttrReverse = 0x0100;
 constexpr uint16_t kAttrBlink = 0x0200;
 constexpr uint16_t kAttrKeep = 0x8000;  // colourPrompt: leave the colour on
+
+// Colour markers inside text sent to another channel (sendMarked). Marker 3
+// is cyan and 4 yellow, unlike the attribute word's order.
+constexpr uint8_t kMarkerRed = 0x01;
+constexpr uint8_t kMarkerGreen = 0x02;
+constexpr uint8_t kMarkerCyan = 0x03;
+constexpr uint8_t kMarkerYellow = 0x04;
+constexpr uint8_t kMarkerMagenta = 0x05;
+constexpr uint8_t kMarkerNormal = 0x06;
+constexpr uint8_t kMarkerBell = 0x07;  // not a marker: always passed on
 
 // ---- own-channel output (unpaged) ----
 void putByte(uint8_t byte);
@@ -35,10 +46,13 @@ void sendMarked(int channel, const char* text);
 // ---- console ----
 void consolePutByte(uint8_t byte);
 void consolePutString(const char* text);
-void logStart(int handle);
+void logStart(int handle);  // a capture still open is finished first
 void logStop();
+bool consoleLogOpen();
 
 // ---- colour ----
+// The escape sequence of an attribute word, e.g. "\x1b[7;33m".
+std::string attributeSequence(uint16_t attribute);
 void setAttribute(uint16_t attribute);
 void colour(uint16_t attribute);
 void colourLine(const char* text, uint16_t attribute);
@@ -60,6 +74,8 @@ void flushNotices();
 void clearNotices();
 
 // ---- input ----
+// Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFF.
+bool isLeadByte(uint8_t byte);
 int keyReady();
 int readKey();
 int peekKey();
@@ -72,10 +88,18 @@ int askYesNo();
 int readNumber();
 void waitReturn();
 void resetLineCount();
+// readNumber's reading of a line: the value of the leading digits (at most
+// 32767), or -1 when the line does not start with a digit.
+int parseNumber(const char* text);
+// Empties the console key pushback (start-up, tests).
+void resetConsoleInput();
 
 // ---- text files ----
 int showText(const char* fileName);
 int showNamedText(const char* baseName);
 int showFileRange(int handle, uint32_t count);
+// The time between two times of day (hour, minute, second), across midnight
+// when `to` is earlier: what the $d macro shows.
+void timeOnLine(const uint8_t from[3], const uint8_t to[3], uint8_t out[3]);
 
 }  // namespace velt

@@ -1,0 +1,70 @@
+// Key-level input on the own channel: the console keyboard through a
+// one-byte pushback, a serial line through its receive ring. The polls of
+// keyReady and outputRoom are also where a lost carrier is noticed.
+#include "host/serial/serial_driver.h"
+#include "host/terminal/channel_io.h"
+#include "host/terminal/terminal_internal.h"
+#include "platform/console.h"
+#include "shared/env_config.h"
+
+namespace velt {
+
+namespace {
+
+// The console key taken by keyReady or peekKey and not yet by readKey;
+// 0 = empty. Only the console's own task reads the keyboard, so it needs no
+// lock.
+uint8_t consolePushback = 0;
+
+// Fills the pushback from the keyboard when it is empty; returns it.
+uint8_t consolePending() {
+  if (consolePushback == 0) {
+    int key = platform::consoleReadKey();
+    if (key > 0) consolePushback = static_cast<uint8_t>(key);
+  }
+  return consolePushback;
+}
+
+void pollCarrier(int channel) {
+  ChannelContext& ch = channels[channel];
+  if (ch.lineOptions & kLineDirectCable) return;
+  if (portSignals(terminal::portOfChannel(channel)) & kSigCdOff) ch.endFlags |= kEndCarrierLost;
+}
+
+}  // namespace
+
+int keyReady() {
+  int channel = currentTask();
+  if (channel == 0) return consolePending() != 0;
+  pollCarrier(channel);
+  return portRxCount(terminal::portOfChannel(channel));
+}
+
+int readKey() {
+  int channel = currentTask();
+  if (channel != 0) return portGet(terminal::portOfChannel(channel));
+  if (consolePushback != 0) {
+    uint8_t key = consolePushback;
+    consolePushback = 0;
+    return key;
+  }
+  int key = platform::consoleReadKey();
+  return key > 0 ? key : 0;
+}
+
+int peekKey() {
+  int channel = currentTask();
+  if (channel == 0) return consolePending();
+  return portLastByte(terminal::portOfChannel(channel));
+}
+
+int outputRoom() {
+  int channel = currentTask();
+  if (channel == 0) return kRingSize;
+  pollCarrier(channel);
+  return portTxRoom(terminal::portOfChannel(channel));
+}
+
+void resetConsoleInput() { consolePushback = 0; }
+
+}  // namespace velt

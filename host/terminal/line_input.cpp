@@ -1,0 +1,107 @@
+// Edited line input with Shift-JIS double-byte characters: getLine,
+// getPassword and getEditLine share one editor that differs only in the
+// limit, the echo, the poll interval, notice delivery and which control
+// bytes count as text.
+#include <vector>
+
+#include "host/core/channel.h"
+#include "host/terminal/channel_io.h"
+
+namespace velt {
+
+namespace {
+
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kDelete = 0x7F;
+
+// Kinds of the bytes stored in the line.
+constexpr uint8_t kSingle = 0;
+constexpr uint8_t kLead = 1;
+constexpr uint8_t kTrail = 2;
+
+struct EditMode {
+  int limit;
+  uint16_t pollTicks;
+  bool notices;       // deliver queued notices while waiting (unless held)
+  bool textControls;  // TAB and ESC are stored like printable bytes
+  bool hidden;        // echo "x" for every stored byte
+  bool lineEnd;       // print CR LF when the line ends
+};
+
+// Waits until a key is waiting; false when the call ended first.
+bool waitForKey(const EditMode& mode) {
+  ChannelContext& ch = ownChannel();
+  while (!keyReady() && ch.endFlags == 0) {
+    sleepTicks(mode.pollTicks);
+    if (mode.notices && !(ch.statusFlags & kStatusHoldNotices)) flushNotices();
+  }
+  return ch.endFlags == 0;
+}
+
+bool storesControl(const EditMode& mode, uint8_t key) {
+  return mode.textControls && (key == kTab || key == kEscape);
+}
+
+int editLine(char* buffer, const EditMode& mode) {
+  resetLineCount();
+  int limit = mode.limit < 0 ? 0 : mode.limit;
+  // kinds[k + 1] is the kind of the byte stored at position k; kinds[0] = 0.
+  std::vector<uint8_t> kinds(static_cast<size_t>(limit) + 1, kSingle);
+  int i = 0;
+  while (ownChannel().endFlags == 0) {
+    if (!waitForKey(mode)) break;
+    int taken = readKey();
+    if (taken < 0) continue;
+    uint8_t key = static_cast<uint8_t>(taken);
+    if (key == kReturn) break;
+    bool erase = key == kBackspace || key == kDelete;
+    if (erase || (key < 0x20 && !storesControl(mode, key))) {
+      if (!erase || i == 0) continue;
+      // A double-byte character takes two columns and goes as a unit.
+      if (kinds[static_cast<size_t>(i)] == kTrail) {
+        putString("\b \b");
+        --i;
+      }
+      putString("\b \b");
+      --i;
+      continue;
+    }
+    if (i >= limit) {
+      putByte(kBell);
+      continue;
+    }
+    uint8_t kind = kinds[static_cast<size_t>(i)] == kLead ? kTrail : (isLeadByte(key) ? kLead : kSingle);
+    buffer[i] = static_cast<char>(key);
+    kinds[static_cast<size_t>(i) + 1] = kind;
+    if (kind == kLead && i == limit - 1) {
+      // No room for the trail byte: drop the whole character. The trail byte
+      // may not have arrived yet, so wait for it rather than taking nothing.
+      if (!waitForKey(mode)) break;
+      readKey();
+      continue;
+    }
+    ++i;
+    putByte(mode.hidden ? static_cast<uint8_t>('x') : key);
+  }
+  buffer[i] = '\0';
+  if (mode.lineEnd) putString("\r\n");
+  return i;
+}
+
+}  // namespace
+
+bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
+
+int getLine(char* buffer, int limit) {
+  return editLine(buffer, EditMode{limit, 17, true, false, false, true});
+}
+
+int getPassword(char* buffer) { return editLine(buffer, EditMode{8, 17, false, false, true, true}); }
+
+int getEditLine(char* buffer) { return editLine(buffer, EditMode{255, 3, true, true, false, false}); }
+
+}  // namespace velt

@@ -1,0 +1,89 @@
+// Unpaged output on the own channel and output to any channel.
+#include <cstring>
+
+#include "host/serial/serial_driver.h"
+#include "host/terminal/channel_io.h"
+#include "host/terminal/terminal_internal.h"
+
+namespace velt {
+
+namespace terminal {
+
+bool waitTxRoom(int port) {
+  const ChannelContext& ch = ownChannel();
+  while (portTxRoom(port) < kTxHeadroom) {
+    if (ch.endFlags != 0) return false;
+    yield();
+  }
+  return true;
+}
+
+}  // namespace terminal
+
+namespace {
+
+// One byte on the own channel, waiting for transmit room; echoes it on the
+// console when asked to and the operator monitors this channel.
+void putOwn(uint8_t byte, bool echo) {
+  int channel = currentTask();
+  if (channel == 0) {
+    consolePutByte(byte);
+    return;
+  }
+  int port = terminal::portOfChannel(channel);
+  if (!terminal::waitTxRoom(port)) return;
+  portPut(port, byte);
+  if (echo && monitorChannel == channel) consolePutByte(byte);
+}
+
+}  // namespace
+
+void putByte(uint8_t byte) { putOwn(byte, true); }
+
+void putRaw(uint8_t byte) { putOwn(byte, false); }
+
+void putRawBlock(const uint8_t* bytes, size_t count) {
+  int channel = currentTask();
+  if (channel == 0) {
+    for (size_t i = 0; i < count; ++i) consolePutByte(bytes[i]);
+    return;
+  }
+  // A transfer stream fills whatever room the ring has on each pass instead
+  // of waiting once per byte, so a block costs one wait per ring-full.
+  int port = terminal::portOfChannel(channel);
+  size_t done = 0;
+  while (done < count) {
+    if (!terminal::waitTxRoom(port)) return;
+    size_t room = static_cast<size_t>(portTxRoom(port));
+    size_t n = count - done < room ? count - done : room;
+    for (size_t i = 0; i < n; ++i) portPut(port, bytes[done + i]);
+    done += n;
+  }
+}
+
+void putString(const char* text) {
+  for (const char* p = text; *p; ++p) putByte(static_cast<uint8_t>(*p));
+}
+
+void putBlock(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) putByte(bytes[i]);
+}
+
+void sendByte(int channel, uint8_t byte) {
+  if (channel == 0) {
+    consolePutByte(byte);
+    return;
+  }
+  portPut(terminal::portOfChannel(channel), byte);  // a full ring loses the byte
+  if (monitorChannel == channel) consolePutByte(byte);
+}
+
+void sendString(int channel, const char* text) {
+  for (const char* p = text; *p; ++p) sendByte(channel, static_cast<uint8_t>(*p));
+}
+
+void sendBlock(int channel, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) sendByte(channel, bytes[i]);
+}
+
+}  // namespace velt
