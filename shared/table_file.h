@@ -1,0 +1,26 @@
+// Loading and saving whole tables of fixed-size records, the pattern every
+// table file of the system follows: read records 0, 1, 2 ... in order and
+// stop at the first short read or when the table is full; save by writing
+// the whole table through the crash-safe rewrite.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace velt {
+
+// Reads at most maxRecords whole records of recordSize bytes and hands each
+// to store(index, bytes). A trailing partial record is not passed on.
+// Returns the number of records read, or -1 when the file cannot be opened.
+int readTable(const std::string& path, uint16_t recordSize, size_t maxRecords,
+              const std::function<void(size_t index, std::span<const uint8_t> bytes)>& store);
+
+// Rewrites the file with count records of recordSize bytes, each filled by
+// fill(index, bytes) from a zeroed buffer. Returns 0 or -1.
+int writeTable(const std::string& path, uint16_t recordSize, size_t count,
+               const std::function<void(size_t index, std::span<uint8_t> bytes)>& fill);
+
+}  // namespace velt
