@@ -5,4 +5,10 @@ namespace velt {
 EnvConfig env;
 std::string envFilePath;
 
+std::vector<MenuEntry> menuSlots;
+std::array<BoardEntry, kBoardCount> boardList{};
+MemberList memberList;
+VeltLog veltLog;
+MemberRecord idleMember;
+
 }  // namespace velt
