@@ -107,11 +107,17 @@ void serveExtensionLevel(int level) {
   const SerialDriver& d = serialDriver();
   for (int p = 1; p < kSerialPorts; ++p) {
     if (d.ports[p].level != level) continue;
-    if (deviceStatus(p) & kRxRdy) return receive(p);
+    if (deviceStatus(p) & kRxRdy) {
+      receive(p);
+      return;
+    }
   }
   for (int p = 1; p < kSerialPorts; ++p) {
     if (d.ports[p].level != level || !d.ports[p].txActive) continue;
-    if (deviceStatus(p) & kTxRdy) return transmit(p);
+    if (deviceStatus(p) & kTxRdy) {
+      transmit(p);
+      return;
+    }
   }
 }
 
@@ -119,8 +125,11 @@ void serveExtensionLevel(int level) {
 // txActive, so an empty ring there just switches transmit interrupts off.
 void serveBuiltInPort() {
   uint8_t status = deviceStatus(0);
-  if (status & kRxRdy) return receive(0);
-  if (status & kTxRdy) return transmit(0);
+  if (status & kRxRdy) {
+    receive(0);
+  } else if (status & kTxRdy) {
+    transmit(0);
+  }
 }
 
 }  // namespace
