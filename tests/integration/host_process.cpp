@@ -1,0 +1,236 @@
+#include "tests/integration/host_process.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace velt::itest {
+
+namespace {
+// <chrono> is avoided throughout: its literal suffixes do not survive the
+// Shift-JIS execution character set.
+int64_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+}  // namespace
+
+HostProcess::~HostProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (outFd_ >= 0) close(outFd_);
+  if (inFd_ >= 0) close(inFd_);
+}
+
+bool HostProcess::start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                        bool pipeInput) {
+  int out[2];
+  int in[2] = {-1, -1};
+  if (pipe(out) != 0) return false;
+  if (pipeInput && pipe(in) != 0) return false;
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    int inFd = pipeInput ? in[0] : open("/dev/null", O_RDONLY);
+    dup2(inFd, 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    if (pipeInput) close(in[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    setenv("LANG", "C.UTF-8", 1);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  outFd_ = out[0];
+  fcntl(outFd_, F_SETFL, O_NONBLOCK);
+  if (pipeInput) {
+    close(in[0]);
+    inFd_ = in[1];
+  }
+  return true;
+}
+
+void HostProcess::sendInput(const std::string& bytes) {
+  if (inFd_ >= 0 && write(inFd_, bytes.data(), bytes.size()) < 0) {
+  }
+}
+
+void HostProcess::closeInput() {
+  if (inFd_ >= 0) close(inFd_);
+  inFd_ = -1;
+}
+
+void HostProcess::signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+void HostProcess::drain(int timeoutMs) {
+  if (outFd_ < 0) return;
+  pollfd p{outFd_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(outFd_, buf, sizeof buf);
+    if (n <= 0) break;
+    output_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool HostProcess::waitForOutput(const std::string& needle, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  while (output_.find(needle) == std::string::npos) {
+    int64_t left = end - nowMs();
+    if (left <= 0) return false;
+    drain(static_cast<int>(left > 50 ? 50 : left));
+  }
+  return true;
+}
+
+int HostProcess::wait(int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  int64_t end = nowMs() + timeoutMs;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      drain(0);
+      drain(0);
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (nowMs() >= end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    drain(20);
+  }
+}
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/velt-itest-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data())) path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  if (path_.empty()) return;
+  std::string cmd = "rm -rf '" + path_ + "'";
+  if (system(cmd.c_str()) != 0) {
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> listDir(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+int connectLoopback(int port, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  for (;;) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    close(fd);
+    if (nowMs() >= end) return -1;
+    usleep(20000);
+  }
+}
+
+bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  while (got.find(needle) == std::string::npos) {
+    int64_t left = end - nowMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return got.find(needle) != std::string::npos;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+}  // namespace velt::itest

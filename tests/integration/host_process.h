@@ -1,0 +1,68 @@
+// Runs a program of the project as a child process for an integration test:
+// its own working directory, standard input from a pipe (or /dev/null),
+// standard output and error collected, signals and a bounded wait.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velt::itest {
+
+class HostProcess {
+ public:
+  HostProcess() = default;
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // Starts `program args...` in `workDir`. With `pipeInput` the test can
+  // write keys to standard input; otherwise it is /dev/null.
+  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+             bool pipeInput = false);
+  void sendInput(const std::string& bytes);
+  void closeInput();
+  void signal(int sig);
+  // Reads output until `needle` appears or `timeoutMs` passes.
+  bool waitForOutput(const std::string& needle, int timeoutMs);
+  // Waits for the exit; returns the exit status, or -1 on time-out (then the
+  // process is killed), or 128 + signal when it died of one.
+  int wait(int timeoutMs);
+  const std::string& output() const { return output_; }
+  int pid() const { return pid_; }
+
+ private:
+  void drain(int timeoutMs);
+  int pid_ = -1;
+  int outFd_ = -1;
+  int inFd_ = -1;
+  std::string output_;
+};
+
+// A fresh temporary directory, removed with its contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+std::vector<std::string> listDir(const std::string& path);
+
+// Converts UTF-8 test text to the Shift-JIS the programs speak.
+std::string sjis(const std::string& utf8);
+
+// Connects to 127.0.0.1:port; returns the socket or -1.
+int connectLoopback(int port, int timeoutMs = 2000);
+// Reads from a socket until `needle` appears or the time runs out; appends to `got`.
+bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs);
+// Finds a free loopback TCP port.
+int freePort();
+
+}  // namespace velt::itest
