@@ -9,6 +9,6 @@ std::vector<MenuEntry> menuSlots;
 std::array<BoardEntry, kBoardCount> boardList{};
 MemberList memberList;
 VeltLog veltLog;
-MemberRecord idleMember;
+// idleMember is defined with bindIdleMember in idle_member.cpp.
 
 }  // namespace velt

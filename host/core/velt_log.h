@@ -2,7 +2,7 @@
 // record is the shared VeltLog, declared with the other loaded tables.
 #pragma once
 
-#include "host/core/host_tables.h"
+#include "host/core/host_env.h"
 
 namespace velt {
 using VeltLogRecord = VeltLog;
