@@ -1,0 +1,19 @@
+#include "host/transfer/channel_line.h"
+
+#include "host/core/channel.h"
+#include "host/terminal/channel_io.h"
+
+namespace velt {
+
+int ChannelLine::pollByte() {
+  if (!keyReady()) return -1;
+  return readKey();
+}
+
+void ChannelLine::sendRaw(const uint8_t* bytes, size_t count) { putRawBlock(bytes, count); }
+
+bool ChannelLine::lineLost() { return ownChannel().endFlags != 0; }
+
+void ChannelLine::showLine(const char* text) { pagedLine(text); }
+
+}  // namespace velt

@@ -1,0 +1,63 @@
+// The line under the transfer engines. The engines see the caller's line only
+// through TransferLine, so that they can run on the own channel in the host
+// and against an in-memory peer in the tests; time is always counted in
+// kernel ticks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/tick_source.h"
+
+namespace velt {
+
+// Control bytes of the protocols.
+constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kStx = 0x02;
+constexpr uint8_t kEot = 0x04;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr uint8_t kCan = 0x18;     // what the caller's terminal sends on ctrl-X
+constexpr uint8_t kStartCrc = 'C';        // YMODEM request
+constexpr uint8_t kStartStreaming = 'G';  // YMODEM-g request
+constexpr uint8_t kFill = 0x1A;    // fills a short last block
+
+// A single byte is awaited this long before the wait counts as silence.
+constexpr uint16_t kByteTimeoutTicks = 600;
+// A YMODEM receiver pauses this long before its first request, so that the
+// caller has time to start the sending program.
+constexpr uint16_t kYmodemStartDelayTicks = 300;
+// How long the end of a batch waits for the other side's next step when it
+// may as well not come (older programs stop right after the file).
+constexpr uint16_t kBatchEndTicks = 3 * platform::kTicksPerSecond;
+
+class TransferLine {
+ public:
+  virtual ~TransferLine() = default;
+  // The next byte waiting on the line, or -1 when none is; never waits.
+  virtual int pollByte() = 0;
+  // Sends the bytes in order, waiting for transmit room as needed.
+  virtual void sendRaw(const uint8_t* bytes, size_t count) = 0;
+  // True once the call must end (carrier lost, logout).
+  virtual bool lineLost() = 0;
+  // One line of text for the caller, with its line end.
+  virtual void showLine(const char* text) = 0;
+};
+
+// The next byte, or -1 when timeoutTicks pass without one (counted from the
+// start of the call) or the line is lost. Yields between polls.
+int receiveByte(TransferLine& line, uint16_t timeoutTicks = kByteTimeoutTicks);
+
+// Sends one control byte.
+void sendControl(TransferLine& line, uint8_t byte);
+
+// Sends CAN twice: the other side's program takes two in a row as an abort.
+void sendCancel(TransferLine& line);
+
+// The two lines every engine shows before it starts.
+void showTransferStart(TransferLine& line);
+
+// Lets ticks pass, yielding; returns early when the line is lost.
+void waitTicks(TransferLine& line, uint16_t ticks);
+
+}  // namespace velt

@@ -1,0 +1,53 @@
+// XMODEM (checksum) receiver.
+#include <array>
+
+#include "host/transfer/transfer.h"
+#include "host/transfer/transfer_block.h"
+#include "platform/dos_file.h"
+
+namespace velt {
+
+int receiveXmodem(TransferLine& line, int file) {
+  showTransferStart(line);
+  std::array<uint8_t, kBlockBufferSize> block{};
+  sendControl(line, kNak);
+  uint8_t expected = 1;
+  while (!line.lineLost()) {
+    int r = receiveBlock(line, block.data(), kModeChecksum);
+    if (r < 0) {
+      // Silence or a block cut short: ask again.
+      if (!line.lineLost()) sendControl(line, kNak);
+      continue;
+    }
+    if (r == kEot) {
+      sendControl(line, kAck);
+      return kTransferDone;
+    }
+    if (r == kCan) return kTransferCancelled;
+    if (r != kSoh) continue;  // noise, or a 1024-byte block this mode does not take
+
+    switch (classifyBlock(block.data(), expected, kModeChecksum)) {
+      case BlockVerdict::Bad:
+        sendControl(line, kNak);
+        break;
+      case BlockVerdict::Repeated:
+        // The sender missed our ACK and sent the block again: it is stored
+        // already, so only acknowledge it.
+        sendControl(line, kAck);
+        break;
+      case BlockVerdict::Good:
+        // Stored before it is acknowledged, so that an ACK always means the
+        // data is in the file.
+        if (dos::write(file, block.data() + 3, kShortBlockData) != static_cast<int32_t>(kShortBlockData)) {
+          sendCancel(line);
+          return kTransferFileError;
+        }
+        sendControl(line, kAck);
+        ++expected;
+        break;
+    }
+  }
+  return kTransferLineLost;
+}
+
+}  // namespace velt

@@ -1,0 +1,198 @@
+// YMODEM and YMODEM-g sender. The receiver's first request decides the
+// variant: "C" asks for acknowledged blocks, "G" for a stream.
+#include <array>
+#include <cstring>
+
+#include "host/transfer/transfer.h"
+#include "host/transfer/transfer_block.h"
+#include "platform/dos_clock.h"
+#include "platform/dos_file.h"
+
+namespace velt {
+
+namespace {
+
+enum class Variant { None, Ymodem, YmodemG };
+
+constexpr size_t kHeaderBlockSize = kShortBlockData + 5;
+// How many answers an end of batch looks at before it stops asking.
+constexpr int kEndRounds = 8;
+
+// Sends the header until the receiver takes it; returns the variant, or None
+// on CAN or a lost line.
+Variant offerHeader(TransferLine& line, const uint8_t* header) {
+  Variant variant = Variant::None;
+  while (!line.lineLost()) {
+    int b = receiveByte(line);
+    if (b == kCan) return Variant::None;
+    if (b == kStartStreaming) {
+      // A YMODEM-g receiver asks again once it has the header.
+      if (variant == Variant::YmodemG) return variant;
+      line.sendRaw(header, kHeaderBlockSize);
+      variant = Variant::YmodemG;
+    } else if (b == kStartCrc) {
+      // A YMODEM receiver acknowledges the header; another "C" before that
+      // means it did not get it.
+      line.sendRaw(header, kHeaderBlockSize);
+      variant = Variant::Ymodem;
+    } else if (b == kAck && variant == Variant::Ymodem) {
+      return variant;
+    } else if (b == kNak) {
+      line.sendRaw(header, kHeaderBlockSize);
+    }
+  }
+  return Variant::None;
+}
+
+// Sends fileLength bytes of the file. acknowledged: wait for each block's
+// answer; otherwise stream, looking only at what is already waiting.
+int sendData(TransferLine& line, int file, uint32_t fileLength, bool acknowledged) {
+  std::array<uint8_t, kLongBlockData> data{};
+  std::array<uint8_t, kBlockBufferSize> block{};
+  // Signed: the last short block is padded to 128, which takes remaining
+  // below zero; an unsigned count would wrap and never end.
+  int64_t remaining = fileLength;
+  uint8_t number = 1;
+  while (remaining > 0) {
+    if (line.lineLost()) return kTransferLineLost;
+    size_t n = remaining >= 1024 ? kLongBlockData
+               : remaining >= 128 ? kShortBlockData
+                                  : static_cast<size_t>(remaining);
+    if (dos::read(file, data.data(), static_cast<uint32_t>(n)) != static_cast<int32_t>(n)) {
+      // The file is shorter than its record says; stop rather than send
+      // made-up bytes under the announced length.
+      sendCancel(line);
+      return kTransferFileError;
+    }
+    if (n < kShortBlockData) {
+      std::memset(data.data() + n, kFill, kShortBlockData - n);
+      n = kShortBlockData;
+    }
+    size_t length = buildBlock(block.data(), number, data.data(), n, kModeCrc);
+    ++number;
+    line.sendRaw(block.data(), length);
+
+    for (bool answered = false; !answered;) {
+      int b;
+      if (acknowledged) {
+        b = receiveByte(line);
+      } else {
+        b = line.pollByte();
+        if (b < 0) b = kAck;
+      }
+      if (line.lineLost()) return kTransferLineLost;
+      switch (b) {
+        case kAck:
+          answered = true;
+          break;
+        case kNak:
+          line.sendRaw(block.data(), length);
+          break;
+        case kCan:
+          return kTransferCancelled;
+        case kStartCrc:
+          acknowledged = true;
+          break;
+        case kStartStreaming:
+          acknowledged = false;
+          answered = true;
+          break;
+        default:
+          break;
+      }
+    }
+    remaining -= static_cast<int64_t>(n);
+  }
+  return line.lineLost() ? kTransferLineLost : kTransferDone;
+}
+
+// Sends the empty header that closes the batch and takes its answer (a
+// receiver that stops after the file gives none).
+void sendEndOfBatch(TransferLine& line) {
+  std::array<uint8_t, kShortBlockData> data{};
+  std::array<uint8_t, kHeaderBlockSize> block{};
+  buildEndOfBatchData(data.data());
+  buildBlock(block.data(), 0, data.data(), kShortBlockData, kModeCrc);
+  line.sendRaw(block.data(), block.size());
+  for (int round = 0; round < kEndRounds && !line.lineLost(); ++round) {
+    int b = receiveByte(line, kBatchEndTicks);
+    if (b != kNak) return;
+    line.sendRaw(block.data(), block.size());
+  }
+}
+
+// YMODEM end: the transfer has succeeded once the data went through; the
+// EOT's answer only decides whether the receiver also gets the empty header
+// it asks for.
+void finishYmodem(TransferLine& line) {
+  sendControl(line, kEot);
+  for (int round = 0; round < kEndRounds && !line.lineLost(); ++round) {
+    int b = receiveByte(line);
+    if (b < 0 || b == kCan) return;
+    if (b == kNak) {
+      sendControl(line, kEot);
+      continue;
+    }
+    if (b != kAck) continue;
+    // A batch receiver asks for the next header right after its ACK.
+    for (int wait = 0; wait < kEndRounds && !line.lineLost(); ++wait) {
+      int next = receiveByte(line, kBatchEndTicks);
+      if (next < 0 || next == kCan) return;
+      if (next == kStartCrc) {
+        sendEndOfBatch(line);
+        return;
+      }
+    }
+    return;
+  }
+}
+
+// YMODEM-g end: the EOT must be acknowledged for the transfer to count.
+int finishYmodemG(TransferLine& line) {
+  sendControl(line, kEot);
+  int result = kTransferSilent;
+  while (!line.lineLost()) {
+    int b = receiveByte(line);
+    if (b < 0 || b == kStartStreaming) break;
+    if (b == kAck) {
+      result = kTransferDone;
+    } else if (b == kNak) {
+      sendControl(line, kEot);
+    } else if (b == kCan) {
+      result = kTransferCancelled;
+      break;
+    }
+  }
+  if (line.lineLost()) return kTransferLineLost;
+  if (result == kTransferDone) {
+    sendEndOfBatch(line);
+  } else {
+    sendControl(line, kCan);
+  }
+  return result;
+}
+
+}  // namespace
+
+int sendYmodem(TransferLine& line, int file, TransferFileInfo& info) {
+  showTransferStart(line);
+  if (info.fileTime == 0) info.fileTime = static_cast<uint32_t>(dos::wallClockNow());
+  std::array<uint8_t, kShortBlockData> headerData{};
+  std::array<uint8_t, kHeaderBlockSize> header{};
+  buildHeaderData(info, headerData.data());
+  buildBlock(header.data(), 0, headerData.data(), kShortBlockData, kModeCrc);
+
+  Variant variant = offerHeader(line, header.data());
+  if (line.lineLost()) return kTransferLineLost;
+  if (variant == Variant::None) return kTransferCancelled;
+
+  int result = sendData(line, file, info.fileLength, variant == Variant::Ymodem);
+  if (result != kTransferDone) return result;
+  if (variant == Variant::Ymodem) {
+    finishYmodem(line);
+    return kTransferDone;
+  }
+  return finishYmodemG(line);
+}
+
+}  // namespace velt
