@@ -1,0 +1,42 @@
+// The operator's status screen on the console (80 x 25, PC-98 console
+// sequences and line-drawing characters): the heading, the channel table,
+// the clock and signal area, the stop box and the channel cursor.
+#pragma once
+
+#include <cstdint>
+
+namespace velt {
+
+// Row 1 (the title in green reverse) and the key help on row 2.
+void drawHeading();
+
+// The channel table from row 3: one row per channel with its state, member
+// ID, log name and line note, and the operator-call mark. Sets redrawCount
+// to 0; draws nothing while a channel is monitored.
+void drawChannelTable();
+
+// The date and time, the lost-interrupt count and each serial line's
+// buffer counts and signals. Remembers the second it showed: when the
+// second has not moved since, it waits 15 ticks first.
+class ClockArea {
+ public:
+  void draw();
+
+ private:
+  uint8_t lastSecond_ = 0xFF;  // none shown yet
+};
+
+// The stop question at column 60, rows 20-23. Y and N change the answer,
+// CR takes it; the answer starts as No. Returns true for Yes.
+bool stopBox();
+
+// The channel cursor in the table's ch cell, starting at channel 1: cursor
+// down (0x0A) and up (0x0B) move it, CR chooses, ESC chooses none.
+// Returns the channel, or 0.
+int chooseChannel();
+
+// M: choose a channel and echo its output on the console until a key is
+// pressed; ESC puts the status screen back.
+void monitorChoice();
+
+}  // namespace velt

@@ -1,0 +1,55 @@
+#include "host/core/line_task.h"
+
+#include "host/core/call_hooks.h"
+#include "host/core/channel.h"
+#include "host/core/host_env.h"
+#include "host/core/idle_member.h"
+#include "host/core/kernel.h"
+#include "host/core/modem_dialogue.h"
+#include "host/serial/serial_driver.h"
+
+namespace velt {
+
+namespace {
+
+constexpr uint16_t kClockWaitTicks = 11;
+
+}  // namespace
+
+void lineTask() { runLineTask(&runCall); }
+
+void lineTaskStart() {
+  ChannelContext& ch = ownChannel();
+  bindIdleMember();
+  modemInit();
+  ch.lineNote = ch.lineNoteBuffer;
+  setLineState(3);
+  while (!(systemFlags & kSysClockRunning)) sleepTicks(kClockWaitTicks);
+}
+
+void lineCycle(CallRunner call) {
+  ChannelContext& ch = ownChannel();
+  int port = currentTask() - 1;
+  waitForCall();
+  if (ch.lineOptions & kLineDirectCable) {
+    call();
+  } else {
+    // Output still queued when the caller hangs up is thrown away, so the
+    // call's last writes never wait for room on a dead line.
+    dropOnCarrierLoss(port);
+    call();
+    setLineState(8);
+    hangUp();
+    keepOnCarrierLoss(port);
+  }
+  // Whether anyone logged in makes no difference: the line is hung up and
+  // waits again either way.
+  clearLineNote();
+}
+
+void runLineTask(CallRunner call) {
+  lineTaskStart();
+  for (;;) lineCycle(call);
+}
+
+}  // namespace velt
