@@ -86,9 +86,12 @@ class TerminalFixture : public ::testing::Test {
 
   void setColour(bool on) { member.options = on ? 0x01 : 0x00; }
 
-  // Starts body as the task of channel 1; it runs when task 0 next waits.
+  // Starts body as the task of channel 1 (in a fresh kernel, so a test may
+  // run several bodies one after the other); it runs when task 0 next waits.
   void startOnChannel1(std::function<void()> body) {
     finished = false;
+    kernel.reset();
+    kernel = std::make_unique<TaskKernel>(ticks, reactor);
     kernel->createTask([this, body] {
       body();
       finished = true;
@@ -126,6 +129,13 @@ class TerminalFixture : public ::testing::Test {
   }
 
   std::string output() const { return sim.outputText(); }
+
+  // Queues input and moves it into the receive ring at once, so that a body
+  // started next finds it waiting.
+  void deliverInput(std::string_view bytes) {
+    sim.queueInput(bytes);
+    serviceSerialInterrupts();
+  }
 
   size_t countOf(const std::string& text, const std::string& what) const {
     size_t n = 0;

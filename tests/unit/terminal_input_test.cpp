@@ -1,0 +1,297 @@
+// Line input: editing with double-byte characters, passwords, editor lines,
+// questions, numbers, the carrier poll and notices delivered while waiting.
+#include "tests/unit/support/terminal_fixture.h"
+
+namespace velt {
+namespace {
+
+using test::TerminalFixture;
+
+struct LineCase {
+  const char* input;
+  const char* stored;
+  const char* echo;
+};
+
+enum class Reader { Line8, Password, EditLine };
+
+int readWith(Reader reader, char* buffer) {
+  switch (reader) {
+    case Reader::Line8: return getLine(buffer, 8);
+    case Reader::Password: return getPassword(buffer);
+    case Reader::EditLine: return getEditLine(buffer);
+  }
+  return -1;
+}
+
+class TerminalInput : public TerminalFixture {
+ protected:
+  // Types input on channel 1 and reads one line with reader.
+  void expectLine(Reader reader, const LineCase& c) {
+    sim.clearLogs();
+    sim.queueInput(c.input);
+    char buffer[300];
+    std::memset(buffer, 0x55, sizeof buffer);
+    int count = -2;
+    std::string out = runOnChannel1([&] { count = readWith(reader, buffer); });
+    EXPECT_EQ(std::string(buffer), c.stored) << "input " << ::testing::PrintToString(c.input);
+    EXPECT_EQ(count, static_cast<int>(std::strlen(c.stored)));
+    EXPECT_EQ(out, c.echo) << "input " << ::testing::PrintToString(c.input);
+  }
+};
+
+TEST_F(TerminalInput, GetLineEditing) {
+  const LineCase cases[] = {
+      {"abc\r", "abc", "abc\r\n"},
+      {"\r", "", "\r\n"},
+      {"abcdefghi\r", "abcdefgh", "abcdefgh\x07\r\n"},        // one bell for the ninth
+      {"abcdefg\x88\x9f\r", "abcdefg", "abcdefg\r\n"},        // no room for a double-byte character
+      {"\x88\x9f\b\r", "", "\x88\x9f\b \b\b \b\r\n"},         // erased as a unit
+      {"a\x88" "A\b\r", "a", "a\x88" "A\b \b\b \b\r\n"},     // a trail byte in the letter range
+      {"\b\r", "", "\r\n"},                                   // nothing to erase
+      {"ab\b" "c\r", "ac", "ab\b \bc\r\n"},
+      {"\xb1\xb2\b\r", "\xb1", "\xb1\xb2\b \b\r\n"},          // half-width katakana is single-byte
+      {"\x01z\t\x1b\r", "z", "z\r\n"},                        // other control bytes are ignored
+  };
+  for (const LineCase& c : cases) expectLine(Reader::Line8, c);
+}
+
+TEST_F(TerminalInput, DeleteErasesLikeBackspaceInEveryReader) {
+  expectLine(Reader::Line8, {"ab\x7f\r", "a", "ab\b \b\r\n"});
+  expectLine(Reader::Line8, {"a\x88\x9f\x7f\r", "a", "a\x88\x9f\b \b\b \b\r\n"});
+  expectLine(Reader::Password, {"ab\x7f\r", "a", "xx\b \b\r\n"});
+  expectLine(Reader::EditLine, {"ab\x7f\r", "a", "ab\b \b"});
+}
+
+TEST_F(TerminalInput, PasswordEchoesCrossesAndStopsAtEight) {
+  expectLine(Reader::Password, {"secret\r", "secret", "xxxxxx\r\n"});
+  expectLine(Reader::Password, {"123456789\r", "12345678", "xxxxxxxx\x07\r\n"});
+  expectLine(Reader::Password, {"\x88\x9f\b\r", "", "xx\b \b\b \b\r\n"});
+}
+
+TEST_F(TerminalInput, EditLineKeepsTabAndEscapeAndPrintsNoLineEnd) {
+  expectLine(Reader::EditLine, {"a\tb\x1b[31m\r", "a\tb\x1b[31m", "a\tb\x1b[31m"});
+  std::string full(256, 'e');
+  std::string stored(255, 'e');
+  LineCase c{(full + "\r").c_str(), stored.c_str(), (stored + "\x07").c_str()};
+  std::string input = full + "\r";
+  std::string echo = stored + "\x07";
+  c = {input.c_str(), stored.c_str(), echo.c_str()};
+  expectLine(Reader::EditLine, c);
+}
+
+TEST_F(TerminalInput, LineStartResetsTheLineCount) {
+  channels[1].lineCount = 7;
+  sim.queueInput("\r");
+  char buffer[9];
+  runOnChannel1([&] { getLine(buffer, 8); });
+  EXPECT_EQ(channels[1].lineCount, 0);
+}
+
+// The trail byte of a character that does not fit may come a moment after
+// its lead byte; it must be waited for and dropped, not mistaken for a new
+// character.
+TEST_F(TerminalInput, TrailByteOfADroppedCharacterIsWaitedFor) {
+  for (Reader reader : {Reader::Line8, Reader::Password}) {
+    sim.clearLogs();
+    sim.queueInput("abcdefg\x88");
+    char buffer[16];
+    int count = -2;
+    startOnChannel1([&] { count = readWith(reader, buffer); });
+    ASSERT_TRUE(runUntil([this] { return output().size() == 7; }));
+    passTicks(60);
+    EXPECT_FALSE(finished);
+    sim.queueInput("A\r");
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(std::string(buffer), "abcdefg");
+    EXPECT_EQ(output().find('\x07'), std::string::npos);
+    EXPECT_EQ(output().substr(7), "\r\n");
+  }
+}
+
+TEST_F(TerminalInput, TrailByteWaitEndsWithTheCall) {
+  sim.queueInput("abcdefg\x88");
+  char buffer[16];
+  int count = -2;
+  startOnChannel1([&] { count = getLine(buffer, 8); });
+  ASSERT_TRUE(runUntil([this] { return output().size() == 7; }));
+  passTicks(40);
+  channels[1].endFlags = kEndLogout;
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(std::string(buffer), "abcdefg");
+}
+
+TEST_F(TerminalInput, AskYesNoAnswers) {
+  struct Case {
+    const char* line;
+    int answer;
+  };
+  const Case cases[] = {
+      {"1", 0},  {"Y", 0},  {"y", 0},  {"yes", 0}, {"2", 1},  {"N", 1},  {"n", 1},
+      {"no", 1}, {"3", 2},  {"C", 2},  {"c", 2},   {"", -1},  {"x", -1}, {" y", -1},
+  };
+  std::string input;
+  for (const Case& c : cases) input += std::string(c.line) + "\r";
+  sim.queueInput(input);
+  std::vector<int> answers;
+  runOnChannel1([&] {
+    for (size_t i = 0; i < std::size(cases); ++i) answers.push_back(askYesNo());
+  });
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].line;
+}
+
+TEST(TerminalNumber, ParseNumberCases) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  const Case cases[] = {
+      {"0", 0},     {"", -1},     {"abc", -1}, {"12ab", 12},     {"007", 7},
+      {"-5", -1},   {" 5", -1},   {"32767", 32767}, {"99999999", 32767}, {"00", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseNumber(c.text), c.value) << c.text;
+}
+
+TEST_F(TerminalInput, ReadNumberReadsALine) {
+  sim.queueInput("12ab\r\r0\rabc\r");
+  std::vector<int> values;
+  std::string out = runOnChannel1([&] {
+    for (int i = 0; i < 4; ++i) values.push_back(readNumber());
+  });
+  EXPECT_EQ(values, (std::vector<int>{12, -1, 0, -1}));
+  EXPECT_EQ(out, "12ab\r\n\r\n0\r\nabc\r\n");
+}
+
+TEST_F(TerminalInput, WaitReturnSkipsOtherKeys) {
+  sim.queueInput("ab\rZ");
+  int after = -2;
+  std::string out = runOnChannel1([&] {
+    waitReturn();
+    after = readKey();
+  });
+  EXPECT_EQ(out, "\rリターンキーを押してください.\r\n");
+  EXPECT_EQ(after, 'Z');
+}
+
+TEST_F(TerminalInput, InputFieldMarksTheArea) {
+  EXPECT_EQ(runOnChannel1([] { inputField(3); }), "___\b\b\b");
+}
+
+TEST_F(TerminalInput, NoticeArrivingAtGetLineIsShownWithinOnePoll) {
+  setColour(false);
+  char buffer[9];
+  startOnChannel1([&] { getLine(buffer, 8); });
+  passTicks(5);
+  queueNotice(1, "T!");
+  ASSERT_TRUE(runUntil([this] { return output().find("T!") != std::string::npos; }, 18));
+  EXPECT_EQ(output(), "\r\n\x07メッセージが届きました.\r\nT!");
+  sim.queueInput("x\r");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(channels[1].noticeCount, 0);
+}
+
+TEST_F(TerminalInput, NoticeWaitsWhilePasswordOrHeldNotices) {
+  char buffer[9];
+  startOnChannel1([&] {
+    getPassword(buffer);
+    ownChannel().statusFlags |= kStatusHoldNotices;
+    getLine(buffer, 8);
+  });
+  passTicks(5);
+  queueNotice(1, "T!");
+  passTicks(100);
+  EXPECT_EQ(output(), "");
+  sim.queueInput("pw\r");
+  ASSERT_TRUE(runUntil([this] { return output() == "xx\r\n"; }));
+  passTicks(100);
+  EXPECT_EQ(output(), "xx\r\n");
+  sim.queueInput("\r");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(channels[1].noticeCount, 2);
+}
+
+TEST_F(TerminalInput, LostCarrierEndsTheWaitOnAModemLine) {
+  channels[1].lineOptions = 0;
+  sim.queueInput("ab");
+  char buffer[9];
+  int count = -2;
+  startOnChannel1([&] { count = getLine(buffer, 8); });
+  passTicks(40);
+  EXPECT_FALSE(finished);
+  sim.setCarrier(false);
+  ASSERT_TRUE(runUntil([this] { return finished; }, 18));
+  EXPECT_TRUE(channels[1].endFlags & kEndCarrierLost);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::string(buffer), "ab");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(output(), "ab\r\n");
+}
+
+TEST_F(TerminalInput, DirectCableIgnoresCarrier) {
+  channels[1].lineOptions = 0x0001;
+  sim.setCarrier(false);
+  char buffer[9];
+  int room = 0;
+  startOnChannel1([&] {
+    getLine(buffer, 8);
+    room = outputRoom();
+  });
+  passTicks(60);
+  EXPECT_FALSE(finished);
+  sim.queueInput("ok\r");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(std::string(buffer), "ok");
+  EXPECT_EQ(channels[1].endFlags, 0);
+  EXPECT_GT(room, 0);
+}
+
+TEST_F(TerminalInput, OutputRoomPollsTheCarrier) {
+  channels[1].lineOptions = 0;
+  sim.setCarrier(false);
+  int room = 0;
+  runOnChannel1([&] { room = outputRoom(); });
+  EXPECT_EQ(room, kRingSize);
+  EXPECT_TRUE(channels[1].endFlags & kEndCarrierLost);
+}
+
+TEST_F(TerminalInput, SerialKeysAndLastByte) {
+  deliverInput("qr");
+  std::vector<int> seen;
+  runOnChannel1([&] {
+    seen.push_back(keyReady());
+    seen.push_back(peekKey());
+    seen.push_back(readKey());
+    seen.push_back(readKey());
+    seen.push_back(readKey());
+    seen.push_back(peekKey());  // the last byte stays after it was taken
+  });
+  EXPECT_EQ(seen, (std::vector<int>{2, 'r', 'q', 'r', -1, 'r'}));
+}
+
+TEST_F(TerminalInput, ConsoleKeysGoThroughThePushback) {
+  console.keys = "ab";
+  EXPECT_TRUE(keyReady());
+  EXPECT_EQ(console.keys, "b");  // taken into the pushback
+  EXPECT_EQ(peekKey(), 'a');
+  EXPECT_EQ(readKey(), 'a');
+  EXPECT_EQ(peekKey(), 'b');
+  EXPECT_EQ(readKey(), 'b');
+  EXPECT_EQ(readKey(), 0);
+  EXPECT_FALSE(keyReady());
+  EXPECT_EQ(peekKey(), 0);
+  EXPECT_EQ(outputRoom(), kRingSize);
+}
+
+TEST_F(TerminalInput, ConsoleGetLine) {
+  console.keys = "hi\x7f" "o\r";
+  char buffer[9];
+  EXPECT_EQ(getLine(buffer, 8), 2);
+  EXPECT_EQ(std::string(buffer), "ho");
+  EXPECT_EQ(console.output, "hi\b \bo\r\n");
+}
+
+}  // namespace
+}  // namespace velt
