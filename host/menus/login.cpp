@@ -1,0 +1,85 @@
+#include "host/menus/login.h"
+
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "host/core/channel.h"
+#include "host/core/host_env.h"
+#include "host/menus/member_lookup.h"
+#include "host/terminal/channel_io.h"
+#include "shared/fixed_string.h"
+#include "shared/rights_table.h"
+#include "shared/sjis_text.h"
+
+namespace velt {
+
+namespace {
+
+constexpr int kIdLimit = 8;
+constexpr int kGuestNameLimit = 18;
+
+// One attempt: nullptr when it failed (with its message already shown).
+MemberRecord* loginAttempt() {
+  pagedLine("あなたのＩＤを入力してください.");
+  putString("User_ID :");
+  inputField(kIdLimit);
+  char id[kIdLimit + 1] = {};
+  if (getLine(id, kIdLimit) <= 0) return nullptr;
+  MemberRecord* member = findMember(id);
+  if (member == nullptr) {
+    pagedLine("ＩＤが不正です.");
+    return nullptr;
+  }
+  std::string stored = fixedString(member->password);
+  if (stored.empty()) return member;
+  pagedLine("パスワードを入力してください.");
+  putString("PassWord:");
+  inputField(kIdLimit);
+  char typed[kIdLimit + 8] = {};
+  getPassword(typed);
+  if (equalsIgnoreAsciiCase(typed, stored)) return member;
+  pagedLine("パスワードが不正です.");
+  return nullptr;
+}
+
+}  // namespace
+
+MemberRecord* loginDialog() {
+  for (int attempt = 0; attempt < kLoginAttempts; ++attempt)
+    if (MemberRecord* member = loginAttempt()) return member;
+  return nullptr;
+}
+
+void loadMemberData(const MemberRecord& member) {
+  ChannelContext& ch = ownChannel();
+  if (ch.userData) {
+    *ch.userData = PersonalRecord{};
+    readMemberData(env.dataFile(kUserFile), member.memberNo, *ch.userData);
+  }
+  if (ch.rights) {
+    std::memset(ch.rights, 0, RightsRow::kSize);
+    readRightsRecord(env.dataFile(kRightsFile), member.level, std::span<uint8_t, RightsRow::kSize>(ch.rights, RightsRow::kSize));
+  }
+}
+
+void bindLogName(MemberRecord& member) {
+  ChannelContext& ch = ownChannel();
+  if (!isGuest(member)) {
+    ch.logName = member.logName;
+    return;
+  }
+  // The buffer is filled before logName points at it, so another task never
+  // reads a half-written name.
+  pagedLine("名前を入力してください.");
+  pagedLine("(ネットでのログネームになります)");
+  colourPrompt("LogName:", kAttrCyan);
+  inputField(kGuestNameLimit);
+  char typed[kGuestNameLimit + 1] = {};
+  getLine(typed, kGuestNameLimit);
+  std::string name = typed[0] ? std::string(typed) : fixedString(member.logName);
+  setFixedString(ch.guestName, name);
+  ch.logName = ch.guestName;
+}
+
+}  // namespace velt

@@ -1,0 +1,142 @@
+#include "host/menus/run_call.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/core/channel.h"
+#include "host/core/host_env.h"
+#include "host/core/kernel.h"
+#include "host/menus/login.h"
+#include "host/menus/menu_dispatch.h"
+#include "host/menus/menu_engine.h"
+#include "host/menus/menu_items.h"
+#include "host/terminal/channel_io.h"
+#include "platform/dos_file.h"
+#include "shared/fixed_string.h"
+
+namespace velt {
+
+namespace {
+
+// Waits for maintenanceLock shared. A job holding it exclusively makes the
+// caller wait, with systemFlags bit 2 telling the job that somebody is
+// waiting. Returns false when the carrier went while waiting (the lock is
+// then not held).
+bool takeMaintenanceLock() {
+  if (tryShared(maintenanceLock) == 0) return true;
+  ChannelContext& ch = ownChannel();
+  pagedLine("しばらくお待ちください.");
+  systemFlags |= kSysCallWaiting;
+  for (;;) {
+    sleepTicks(kMaintenanceRetryTicks);
+    if (tryShared(maintenanceLock) == 0) break;
+    keyReady();  // polls the carrier
+    if (ch.endFlags != 0) {
+      systemFlags &= static_cast<uint16_t>(~kSysCallWaiting);
+      return false;
+    }
+  }
+  systemFlags &= static_cast<uint16_t>(~kSysCallWaiting);
+  return true;
+}
+
+void discardInput() {
+  while (keyReady()) readKey();
+}
+
+void showDayText() {
+  char name[32];
+  std::snprintf(name, sizeof name, "%02d%02d%02d.TXT", clockStamp[0], clockStamp[1], clockStamp[2]);
+  showText(name);
+}
+
+void writeBackMemberData() {
+  ChannelContext& ch = ownChannel();
+  if (ch.userData == nullptr || ch.member == nullptr) return;
+  OwnerGuard guard(fileLock);
+  writeMemberData(env.dataFile(kUserFile), ch.member->memberNo, *ch.userData);
+}
+
+// The channel's work files 1 and 2 ("%sWORK%02d.%02d").
+void deleteWorkFiles() {
+  for (int index = 1; index <= 2; ++index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "WORK%02d.%02d", currentTask(), index);
+    std::string path = buildPath(fixedString(env.workPath), name);
+    if (dos::exists(path)) dos::remove(path);
+  }
+}
+
+// Binds the member in one stretch without a switch point: the console and
+// other calls read member and logName at any time.
+void bindMember(MemberRecord* member) {
+  ChannelContext& ch = ownChannel();
+  ch.member = member;
+  ++redrawCount;
+}
+
+void unbindMember(MemberRecord* previous) {
+  ChannelContext& ch = ownChannel();
+  ch.member = previous;
+  ch.logName = previous ? previous->logName : idleMember.logName;
+  ++redrawCount;
+}
+
+}  // namespace
+
+void callLoop() {
+  ChannelContext& ch = ownChannel();
+  clearNotices();
+  if (MailCheckHook check = loginMailCheck()) check();
+  // At least one step, so that a carrier lost during the login still ends
+  // in the logout that records the call.
+  do {
+    if (menuStep() == -1) break;
+  } while (ch.endFlags == 0);
+  writeBackMemberData();
+  flushNotices();
+  ch.statusFlags &= static_cast<uint16_t>(~(kStatusLoggedIn | kStatusTalkRefused | kStatusSignedUp));
+  clearNotices();
+  deleteWorkFiles();
+  systemFlags |= kSysMembersChanged;
+}
+
+int runCall() {
+  ChannelContext& ch = ownChannel();
+  ch.endFlags = 0;
+  ch.statusFlags |= kStatusOnLine;
+  pagedLine("Connect.");
+  sleepTicks(60);
+  if (!takeMaintenanceLock()) {
+    ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
+    return -1;
+  }
+  discardInput();
+  ch.endFlags = 0;
+  showText("WELCOME.TXT");
+
+  int result = -1;
+  if (MemberRecord* member = loginDialog()) {
+    result = 0;
+    ch.statusFlags |= kStatusLoggedIn;
+    MemberRecord* previous = ch.member;
+    bindMember(member);
+    loadMemberData(*member);
+    bindLogName(*member);
+    std::memcpy(ch.loginStamp, clockStamp, sizeof ch.loginStamp);
+    showText("LOGIN.TXT");
+    showDayText();
+    ch.menu = 0;
+    // No entry is "the one before": the first visit of every entry, the
+    // board reader's included, starts fresh.
+    ch.prevMenu = kNoMenu;
+    callLoop();
+    ch.statusFlags &= static_cast<uint16_t>(~kStatusLoggedIn);
+    unbindMember(previous);
+  }
+  ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
+  releaseShared(maintenanceLock);
+  return result;
+}
+
+}  // namespace velt

@@ -1,0 +1,13 @@
+// ACCESS.DAT, the log of finished calls: one 64-byte AccessRecord appended
+// by every logout.
+#pragma once
+
+namespace velt {
+
+// Appends the own channel's call: channel, the member's ID, the log name
+// shown for the call, the member's lastLogin and lastLogout (just set by
+// the logout) and the channel's line note. Holds fileLock throughout. A
+// file that can be neither opened nor created records nothing.
+void appendAccessRecord();
+
+}  // namespace velt
