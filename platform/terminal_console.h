@@ -1,0 +1,148 @@
+// The console backend on the process's own standard input and output, for
+// `host` (channel 0) and `hostcfg`.
+//
+// Input: on a terminal, raw mode (no echo, no line editing, no signal keys,
+// so Ctrl-C reaches the program as the break key 0x03); otherwise (a pipe, a
+// file, /dev/null) the bytes as they come. Either way the bytes go through
+// the PC-98 key decoder (pc98_keys.h), and the keys wait in a buffer here.
+// End of input means no more keys: the descriptor is no longer watched.
+//
+// Output: when the terminal speaks UTF-8 (the locale's character set), the
+// PC-98 output translator (pc98_output.h) turns the Shift-JIS text and PC-98
+// escape sequences into UTF-8 and VT100 sequences; otherwise bytes pass
+// unchanged. Writes never block the program: what the descriptor does not
+// take at once waits here and goes out when it becomes writable. Past
+// `outputLimit` waiting bytes the console waits a moment for room and then
+// drops the new write (counted in droppedOutput()), so a full pipe nobody
+// reads can neither stop the host nor fill its memory.
+//
+// The terminal is put back by stop(), by the destructor, at exit(), on the
+// fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT: put back, then the
+// signal takes its previous course) and by restoreTerminal(), which a
+// signal handler of the program may call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/pc98_keys.h"
+#include "platform/pc98_output.h"
+
+namespace velt::platform {
+
+class Reactor;
+
+enum class ConsoleCharset {
+  Auto,  // UTF-8 when the environment's LC_CTYPE says so
+  Utf8,  // translate output to UTF-8, decode typed UTF-8
+  Raw,   // bytes pass unchanged both ways (a Shift-JIS terminal)
+};
+
+// True when the environment's LC_CTYPE (as setlocale(LC_CTYPE, "") would
+// choose it) uses UTF-8. The process's own locale is not changed.
+bool localeIsUtf8();
+
+// Puts the terminal back as it was before the running TerminalConsole
+// started: terminal modes, the output descriptor's flags, and (when output
+// was being translated for a terminal) colours off and cursor on.
+// Async-signal-safe; does nothing when there is nothing to put back.
+void restoreTerminal();
+
+class TerminalConsole : public ConsoleBackend {
+ public:
+  struct Options {
+    int inFd = 0;
+    int outFd = 1;
+    ConsoleCharset charset = ConsoleCharset::Auto;
+    AmbiguousWidth ambiguousWidth = AmbiguousWidth::Narrow;
+    bool catchFatalSignals = true;
+    size_t outputLimit = size_t{1} << 20;
+    // How long part of a key sequence may wait for the rest of it.
+    int sequenceWaitMs = 50;
+  };
+
+  TerminalConsole();
+  explicit TerminalConsole(const Options& options);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Takes over the descriptors (raw mode on a terminal). Only one console
+  // may run at a time; returns false when another one does.
+  bool start();
+  // Sends what is waiting (briefly), detaches and puts the terminal back.
+  void stop();
+  // Puts the terminal back for a while (a child program such as the
+  // operator's shell uses it) and takes it over again.
+  void suspend();
+  void resume();
+
+  // Watches the descriptors in the reactor: keys arriving wake the host,
+  // and waiting output goes out when the descriptor takes it.
+  void attach(Reactor& reactor);
+  void detach();
+
+  void write(const uint8_t* bytes, size_t count) override;
+  bool keyReady() override;
+  int peekKey() override;
+  int readKey() override;
+  // The operator-call signal: the terminal's bell when it starts.
+  void buzzer(bool on) override;
+
+  // Waits up to timeoutMs (negative: without limit) for a key, sending
+  // waiting output meanwhile; for programs without a reactor. False when
+  // no key came or the input has ended.
+  bool waitKey(int timeoutMs);
+  // Waits up to timeoutMs for all waiting output to go out.
+  bool flush(int timeoutMs);
+
+  bool started() const { return started_; }
+  bool inputEnded() const { return !inputOpen_; }
+  bool inputIsTerminal() const { return inputTty_; }
+  bool translating() const { return translate_; }
+  size_t pendingOutput() const { return pending_.size() - pendingPos_; }
+  size_t droppedOutput() const { return dropped_; }
+
+ private:
+  void openOutput();
+  void closeOutput();
+  void enterRawMode();
+  void send(const std::string& data);
+  size_t writeSome(const char* data, size_t count);
+  void flushSome();
+  void readInput();
+  void endInput();
+  void expireSequence();
+  void updateRegistration(bool force = false);
+  void onEvent(int fd, short revents);
+  bool keyRoom() const;
+
+  Options options_;
+  bool started_ = false;
+  bool inputTty_ = false;
+  bool translate_ = false;
+  bool inputOpen_ = false;
+  bool outputOpen_ = false;
+  bool maskSigpipe_ = false;
+  int writeFd_ = -1;
+  bool ownWriteFd_ = false;
+  int flagsFd_ = -1;  // output descriptor whose shared flags were changed
+  int savedFlags_ = -1;
+  Pc98OutputTranslator output_;
+  Pc98KeyDecoder decoder_;
+  int64_t sequenceSinceMs_ = 0;
+  std::string keys_;
+  size_t keyPos_ = 0;
+  std::string pending_;
+  size_t pendingPos_ = 0;
+  size_t dropped_ = 0;
+  Reactor* reactor_ = nullptr;
+  std::vector<int> registered_;
+  bool watchingIn_ = false;
+  bool watchingOut_ = false;
+};
+
+}  // namespace velt::platform
