@@ -7,7 +7,7 @@
 #include "host/core/console_screen.h"
 #include "host/core/idle_member.h"
 #include "host/core/kernel.h"
-#include "host/core/velt_log.h"
+#include "host/core/host_env.h"
 #include "host/terminal/channel_io.h"
 #include "shared/notice.h"
 
