@@ -1,4 +1,118 @@
 #include "host/core/startup.h"
+
+#include <string>
+
+#include "host/core/call_hooks.h"
+#include "host/core/channel.h"
+#include "host/core/clock_task.h"
+#include "host/core/console_loop.h"
+#include "host/core/host_env.h"
+#include "host/core/idle_member.h"
+#include "host/core/kernel.h"
+#include "host/core/line_task.h"
+#include "host/core/open_channels.h"
+#include "host/serial/serial_driver.h"
+#include "host/terminal/channel_io.h"
+#include "platform/console.h"
+#include "platform/reactor.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal_console.h"
+#include "platform/tick_source.h"
+#include "shared/member_records.h"
+#include "shared/notice.h"
+
 namespace velt {
-int hostMain(int, char**) { return 0; }
+
+namespace {
+
+// Per-channel buffers, allocated once: the rights (128 bytes) and user data
+// of each channel, and the board reader's context.
+struct ChannelBuffers {
+  uint8_t rights[kMaxChannels][128] = {};
+  PersonalRecord userData[kMaxChannels];
+  uint8_t reader[kMaxChannels][kReaderContextSize] = {};
+};
+ChannelBuffers channelBuffers;
+
+void setUpChannels() {
+  for (int ch = 0; ch < kMaxChannels; ++ch) {
+    ChannelContext& c = channels[ch];
+    c = ChannelContext{};
+    c.lineOptions = env.lineOptions[ch];
+    c.statusFlags = env.lineOptions[ch];
+    c.member = &idleMember;
+    c.logName = idleMember.logName;
+    c.lineNote = c.lineNoteBuffer;
+    c.rights = channelBuffers.rights[ch];
+    c.userData = &channelBuffers.userData[ch];
+    c.readerContext = channelBuffers.reader[ch];
+  }
 }
+
+}  // namespace
+
+void loadHostTables() {
+  readVeltLog(env.dataFile(kVeltLogFile), veltLog);
+  memberList = MemberList(env.maxMembers);
+  memberList.loadMembers(env.dataFile(kUserIdFile));
+  menuSlots.assign(hostMenuSlots(env.maxMenus), MenuEntry{});
+  loadMenuFile(env.dataFile(kMenuFile), menuSlots);
+  boardList.fill(BoardEntry{});
+  loadBoardList(env.dataFile(kBoardListFile), boardList);
+}
+
+void writeShutdownData() {
+  saveVeltLog(env.dataFile(kVeltLogFile), veltLog);
+  // Calls still running when the host stops write back their member data,
+  // and their member records are saved with the list.
+  bool anyLoggedIn = false;
+  for (int ch = 0; ch < channelCount; ++ch) {
+    ChannelContext& c = channels[ch];
+    if (!(c.statusFlags & kStatusLoggedIn) || c.member == &idleMember) continue;
+    anyLoggedIn = true;
+    writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData);
+  }
+  if (anyLoggedIn || (systemFlags & kSysMembersChanged)) memberList.saveMembers(env.dataFile(kUserIdFile));
+}
+
+int hostMain(int argc, char** argv) {
+  platform::TerminalConsole terminal;
+  terminal.start();
+  platform::setConsoleBackend(&terminal);
+
+  EnvLocation where = loadEnvConfig(env, argc > 1 ? argv[1] : "", runningProgramPath(argv[0]));
+  if (!where.found) {
+    consolePutString("環境ファイルがオープンできません.\r\n");
+    consolePutString("\x1b[31m環境設定をしてください.\x1b[m\r\n");
+    consolePutString(kHostNoticeLine);
+    terminal.stop();
+    return 255;
+  }
+  envFilePath = where.path;
+  if (!(env.boardType & 1)) selectBoardLayout();
+
+  setUpChannels();
+  loadHostTables();
+
+  platform::Reactor reactor;
+  platform::RealTickSource ticks;
+  TaskKernel kernel(ticks, reactor);
+  terminal.attach(reactor);
+  platform::installStopSignals(reactor, [] { systemFlags |= kSysStop; });
+  reactor.addService([] { return serviceSerialInterrupts(); });
+
+  channelCount = openChannels(env.ch1SpeedCode, reactor, ticks);
+  for (int ch = 1; ch < channelCount; ++ch) kernel.createTask(lineTask);
+  kernel.createTask(clockTask);
+  kernel.startKernel();
+
+  consoleLoop();
+
+  writeShutdownData();
+  kernel.stopKernel();
+  closeChannels();
+  terminal.stop();
+  return 0;
+}
+
+}  // namespace velt

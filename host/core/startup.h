@@ -1,5 +1,20 @@
+// The host's main flow: load VELT.CFG and the tables, open the lines, start
+// the tasks, run the console loop as task 0 until the operator (or a stop
+// signal) stops the host, then shut down in a fixed order.
 #pragma once
+
+#include <cstdint>
+
 namespace velt {
-// The host's main flow: load, open, run the console loop, shut down.
+
 int hostMain(int argc, char** argv);
-}
+
+// Loads VELTLOG.DAT, the member list, MENU.DAT and BBSLIST.DAT from the
+// environment's data path into the host's tables.
+void loadHostTables();
+
+// Shutdown steps that write data: VELTLOG.DAT, every logged-in channel's
+// member data, and USERID.DAT when members changed or are logged in.
+void writeShutdownData();
+
+}  // namespace velt

@@ -1,0 +1,70 @@
+#include "host/boards/background_jobs.h"
+
+#include "host/core/call_hooks.h"
+#include "host/core/channel.h"
+#include "host/core/host_env.h"
+#include "host/core/kernel.h"
+
+namespace velt {
+
+JobWork jobWork;
+
+namespace {
+
+void endAtOnce(BackgroundJob&) {}
+
+void dayChangeWork(BackgroundJob& job) { (jobWork.dayChange ? jobWork.dayChange : endAtOnce)(job); }
+void mailWork(BackgroundJob& job) { (jobWork.mail ? jobWork.mail : endAtOnce)(job); }
+void mailReset() {
+  if (jobWork.mailReset) jobWork.mailReset();
+}
+void wallTrimWork(BackgroundJob& job) { (jobWork.wallTrim ? jobWork.wallTrim : endAtOnce)(job); }
+
+// The jobs in the order the console loop serves them.
+BackgroundJob dayChangeJob{kSysDayChangeJob, &dayChangeWork, nullptr};
+BackgroundJob mailJob{kSysMailJob, &mailWork, &mailReset};
+BackgroundJob saveJob{kSysSaveJob, &saveJobWork, nullptr};
+BackgroundJob wallTrimJob{kSysWallTrimJob, &wallTrimWork, nullptr};
+
+}  // namespace
+
+void bgFrame(BackgroundJob& job) {
+  if (tryExclusive(maintenanceLock) == 0) {
+    job.state = JobState::Running;
+    setLineState(2);  // BG動作
+    job.work(job);
+    releaseExclusive(maintenanceLock);
+  }
+  switch (job.state) {
+    case JobState::Idle:
+      setLineState(1);  // BG待機
+      job.state = JobState::Waiting;
+      break;
+    case JobState::Running:
+      setLineState(0);  // 動作中
+      systemFlags &= static_cast<uint16_t>(~job.requestBit);
+      if (job.resetPosition) job.resetPosition();
+      job.state = JobState::Idle;
+      break;
+    case JobState::Waiting:
+      break;
+  }
+}
+
+void saveJobWork(BackgroundJob&) {
+  saveVeltLog(env.dataFile(kVeltLogFile), veltLog);
+  {
+    OwnerGuard guard(memberListLock);
+    memberList.saveMembers(env.dataFile(kUserIdFile));
+  }
+  systemFlags &= static_cast<uint16_t>(~(kSysSaveJob | kSysMembersChanged));
+}
+
+void runBackgroundJobs() {
+  for (BackgroundJob* job : {&dayChangeJob, &mailJob, &saveJob, &wallTrimJob})
+    if (systemFlags & job->requestBit) bgFrame(*job);
+  // The board purge request has no job of its own: it is cleared at once.
+  systemFlags &= static_cast<uint16_t>(~kSysBoardJob);
+}
+
+}  // namespace velt

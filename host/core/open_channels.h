@@ -1,0 +1,21 @@
+// Opening and closing the serial channels. Which device realises each port
+// (a telnet or raw TCP listener with a modem emulation, a tty, a pty) comes
+// from LINES.CFG beside the environment file.
+#pragma once
+
+#include <cstdint>
+
+namespace velt {
+
+namespace platform {
+class Reactor;
+class TickSource;
+}  // namespace platform
+
+// Prints the opening messages and opens up to min(maxLines, 3) ports;
+// returns channelCount (1 + the lines counted).
+uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::TickSource& ticks);
+// Closes the ports of channels 1 .. channelCount - 1.
+void closeChannels();
+
+}  // namespace velt
