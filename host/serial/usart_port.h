@@ -39,6 +39,10 @@ class UsartPort {
   virtual void setBitRate(uint32_t /*bitsPerSecond*/) {}
   // Binary mode for the length of a file transfer: bytes pass untranslated.
   virtual void setBinary(bool /*on*/) {}
+  // True when the caller's connection has ended. On a direct cable the host
+  // does not watch CD, but a network connection that closed is unambiguous:
+  // the call ends as with a lost carrier. Devices without connections say no.
+  virtual bool connectionClosed() { return false; }
 };
 
 }  // namespace velt

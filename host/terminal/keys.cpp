@@ -27,8 +27,15 @@ uint8_t consolePending() {
 
 void pollCarrier(int channel) {
   ChannelContext& ch = channels[channel];
-  if (ch.lineOptions & kLineDirectCable) return;
-  if (portSignals(terminal::portOfChannel(channel)) & kSigCdOff) ch.endFlags |= kEndCarrierLost;
+  int port = terminal::portOfChannel(channel);
+  if (ch.lineOptions & kLineDirectCable) {
+    // A direct cable has no carrier to watch, but a network connection that
+    // closed has ended the call all the same.
+    UsartPort* device = portDevice(port);
+    if (device && device->connectionClosed()) ch.endFlags |= kEndCarrierLost;
+    return;
+  }
+  if (portSignals(port) & kSigCdOff) ch.endFlags |= kEndCarrierLost;
 }
 
 }  // namespace
