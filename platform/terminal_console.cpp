@@ -201,13 +201,17 @@ void TerminalConsole::send(const std::string& data) {
   flushSome();  // what waits goes first
   const char* p = data.data();
   size_t n = data.size();
+  size_t written = 0;
   if (pendingOutput() == 0) {
-    size_t written = writeSome(p, n);
+    written = writeSome(p, n);
     p += written;
     n -= written;
   }
   if (n == 0 || !outputOpen_) return;
-  if (pendingOutput() + n > options_.outputLimit) {
+  // A write that went out in part is kept whole (its rest may finish an
+  // escape sequence or a character); only a write that cannot start is
+  // weighed against the limit.
+  if (written == 0 && pendingOutput() + n > options_.outputLimit) {
     int64_t deadline = nowMs() + kRoomWaitMs;
     while (outputOpen_ && pendingOutput() + n > options_.outputLimit) {
       int wait = remainingMs(deadline);
