@@ -118,6 +118,22 @@ class MemoryEnd : public TransferLine {
     return t;
   }
   size_t countOf(uint8_t byte) const { return ticksOf(byte).size(); }
+  // Ticks at which this end sent the byte on its own, outside any block
+  // (blocks are walked over by their length: 132 bytes for checksum
+  // blocks, 133 or 1029 with CRC).
+  std::vector<uint16_t> controlTicks(uint8_t byte, bool crc) const {
+    std::vector<uint16_t> t;
+    for (size_t i = 0; i < sent.size();) {
+      uint8_t b = sent[i].byte;
+      if (b == 0x01 || b == 0x02) {
+        i += 3 + (b == 0x02 ? 1024 : 128) + (crc ? 2 : 1);
+        continue;
+      }
+      if (b == byte) t.push_back(sent[i].tick);
+      ++i;
+    }
+    return t;
+  }
 
  private:
   MemoryLink& link_;

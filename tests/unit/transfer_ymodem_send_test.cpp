@@ -1,0 +1,502 @@
+// YMODEM and YMODEM-g downloads: the host sends to a caller's receiver.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "host/transfer/record_transfer.h"
+#include "host/transfer/transfer.h"
+#include "platform/dos_clock.h"
+#include "platform/dos_file.h"
+#include "transfer_test_support.h"
+
+namespace velt {
+namespace {
+
+using testing::Bytes;
+using testing::MemoryEnd;
+using testing::peerByte;
+using testing::peerSend;
+
+// ---- a caller's YMODEM receiver ----
+
+enum class EotAnswer {
+  AckAndStop,        // older programs: ACK the EOT and stop
+  AckAndAskAgain,    // batch receivers: ACK, then ask for the next header
+  NakFirst,          // NAK the first EOT, ACK the second, ask again
+  Silent,            // never answer the EOT
+  Cancel,            // answer the EOT with CAN
+};
+
+struct YReceiverScript {
+  bool streaming = false;
+  EotAnswer eot = EotAnswer::AckAndAskAgain;
+  bool doubleRequest = false;  // "C" twice before the header arrives
+  std::set<int> nakOnce;       // data blocks NAKed on their first arrival
+  int cancelAtBlock = 0;
+  int cancelBeforeRequest = false;
+};
+
+struct YReceiverLog {
+  int headers = 0;
+  Bytes headerData;
+  std::vector<size_t> blockSizes;
+  Bytes lastBlock;
+  Bytes data;
+  int eots = 0;
+  bool emptyHeader = false;  // the batch was closed with the empty header
+  bool finished = false;
+};
+
+void ymodemReceiver(MemoryEnd& end, const YReceiverScript& script, YReceiverLog& log) {
+  const uint8_t request = script.streaming ? 'G' : 'C';
+  if (script.cancelBeforeRequest) {
+    peerSend(end, kCan);
+    return;
+  }
+  peerSend(end, request);
+  if (script.doubleRequest) peerSend(end, request);
+  // Header.
+  int b = peerByte(end, 2000);
+  if (b != kSoh) return;
+  Bytes block;
+  if (!testing::peerBlock(end, b, true, block) || !testing::blockIntact(block, true) || block[1] != 0) return;
+  ++log.headers;
+  log.headerData.assign(block.begin() + 3, block.begin() + 131);
+  peerSend(end, kAck);
+  peerSend(end, request);
+
+  std::set<int> naked;
+  int expected = 1;
+  for (;;) {
+    b = peerByte(end, 2000);
+    if (b < 0) return;
+    if (b == kEot) break;
+    if (b != kSoh && b != kStx) continue;
+    if (!testing::peerBlock(end, b, true, block) || !testing::blockIntact(block, true)) return;
+    int number = block[1];
+    if (number == 0 && expected == 1) {
+      ++log.headers;  // the header again
+      if (!script.streaming) peerSend(end, kAck);
+      continue;
+    }
+    if (number != (expected & 0xFF)) return;
+    if (number == script.cancelAtBlock) {
+      peerSend(end, Bytes{kCan, kCan});
+      return;
+    }
+    if (!script.streaming && script.nakOnce.count(number) && !naked.count(number)) {
+      naked.insert(number);
+      peerSend(end, kNak);
+      continue;
+    }
+    ++expected;
+    log.blockSizes.push_back(block.size() - 5);
+    log.lastBlock.assign(block.begin() + 3, block.end() - 2);
+    log.data.insert(log.data.end(), block.begin() + 3, block.end() - 2);
+    if (!script.streaming) peerSend(end, kAck);
+  }
+
+  log.eots = 1;
+  switch (script.eot) {
+    case EotAnswer::Silent:
+      log.finished = true;
+      return;
+    case EotAnswer::Cancel:
+      peerSend(end, Bytes{kCan, kCan});
+      log.finished = true;
+      return;
+    case EotAnswer::NakFirst:
+      peerSend(end, kNak);
+      if (peerByte(end, 600) != kEot) return;
+      ++log.eots;
+      break;
+    default:
+      break;
+  }
+  peerSend(end, kAck);
+  if (script.eot == EotAnswer::AckAndStop) {
+    log.finished = true;
+    return;
+  }
+  peerSend(end, request);
+  b = peerByte(end, 2000);
+  if (b != kSoh) return;
+  if (!testing::peerBlock(end, b, true, block) || !testing::blockIntact(block, true)) return;
+  log.emptyHeader = block[1] == 0 && Bytes(block.begin() + 3, block.begin() + 131) == Bytes(128, 0);
+  peerSend(end, kAck);
+  log.finished = true;
+}
+
+struct YmodemSendFixture : testing::TransferRig {
+  int result = 99;
+  TransferFileInfo info;
+
+  void TearDown() override { dos::setWallClock(nullptr); }
+
+  void prepare(const Bytes& content, uint32_t time = 0x2A2A2A2A) {
+    testing::writeFile(path("DL.BIN"), content);
+    std::strcpy(info.fileName, "DATA.BIN");
+    info.fileLength = static_cast<uint32_t>(content.size());
+    info.fileTime = time;
+  }
+  void send() {
+    int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+    ASSERT_GE(fd, 0);
+    result = sendYmodem(link.host, fd, info);
+    dos::close(fd);
+  }
+  bool download(const Bytes& content, const YReceiverScript& script, YReceiverLog& log) {
+    prepare(content);
+    return run([&] { send(); }, [&] { ymodemReceiver(link.peer, script, log); });
+  }
+};
+
+Bytes padded(const Bytes& content, size_t size) {
+  Bytes p = content;
+  p.resize(size, 0x1A);
+  return p;
+}
+
+TEST_F(YmodemSendFixture, Download1000BytesSendsEight128ByteBlocks) {
+  Bytes content = testing::patternBytes(1000);
+  YReceiverLog log;
+  ASSERT_TRUE(download(content, {}, log));
+  EXPECT_EQ(result, kTransferDone);
+  EXPECT_EQ(log.blockSizes, std::vector<size_t>(8, 128));
+  Bytes last(content.begin() + 896, content.end());
+  last.resize(128, 0x1A);  // 104 bytes and 24 fill bytes
+  EXPECT_EQ(log.lastBlock, last);
+  EXPECT_EQ(log.data, padded(content, 1024));
+  EXPECT_TRUE(log.finished);
+  ASSERT_EQ(link.host.shown.size(), 2u);
+  EXPECT_EQ(link.host.shown[0], "ファイル転送を開始してください.");
+  EXPECT_EQ(link.host.shown[1], "転送中止は ctrl-X です.");
+}
+
+TEST_F(YmodemSendFixture, BlockSizesFollowTheRemainingLength) {
+  struct Case {
+    size_t length;
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {2048, {1024, 1024}},
+      {2049, {1024, 1024, 128}},
+      {1024 + 300, {1024, 128, 128, 128}},
+      {127, {128}},
+      {128, {128}},
+      {1023, {128, 128, 128, 128, 128, 128, 128, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    platform::VirtualTickSource t;
+    platform::Reactor r;
+    testing::MemoryLink l;
+    TaskKernel k{t, r};
+    Bytes content = testing::patternBytes(c.length, 5);
+    prepare(content);
+    YReceiverLog log;
+    int res = 99;
+    bool done = false;
+    k.createTask([&] {
+      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+      res = sendYmodem(l.host, fd, info);
+      dos::close(fd);
+      done = true;
+    });
+    k.createTask([&] { ymodemReceiver(l.peer, {}, log); });
+    k.startKernel();
+    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
+    k.stopKernel();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(res, kTransferDone);
+    EXPECT_EQ(log.blockSizes, c.sizes);
+    size_t total = 0;
+    for (size_t s : c.sizes) total += s;
+    EXPECT_EQ(log.data, padded(content, total));
+  }
+}
+
+TEST_F(YmodemSendFixture, HeaderCarriesNameLengthAndOctalTime) {
+  YReceiverLog log;
+  prepare(testing::patternBytes(300), 0x12345678);
+  ASSERT_TRUE(run([&] { send(); }, [&] { ymodemReceiver(link.peer, {}, log); }));
+  EXPECT_EQ(log.headerData, testing::headerData("DATA.BIN", "300 2215053170"));
+}
+
+TEST_F(YmodemSendFixture, MissingTimeIsTheCurrentTimeAndIsKeptInTheRecord) {
+  dos::setWallClock([] { return static_cast<time_t>(0777); });
+  testing::writeFile(path("DL.BIN"), testing::patternBytes(5));
+  MessageRecord record;
+  std::strcpy(record.fileName, "A.TXT");
+  record.fileLength = 5;
+  record.fileTime = 0;
+  YReceiverLog log;
+  ASSERT_TRUE(run(
+      [&] {
+        int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+        result = sendYmodem(link.host, fd, record);
+        dos::close(fd);
+      },
+      [&] { ymodemReceiver(link.peer, {}, log); }));
+  EXPECT_EQ(result, kTransferDone);
+  EXPECT_EQ(record.fileTime, 0777u);
+  EXPECT_EQ(log.headerData, testing::headerData("A.TXT", "5 777"));
+}
+
+TEST_F(YmodemSendFixture, EmptyFileSendsTheHeaderThenTheEnd) {
+  for (bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming);
+    platform::VirtualTickSource t;
+    platform::Reactor r;
+    testing::MemoryLink l;
+    TaskKernel k{t, r};
+    prepare({});
+    YReceiverScript script;
+    script.streaming = streaming;
+    YReceiverLog log;
+    int res = 99;
+    bool done = false;
+    k.createTask([&] {
+      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+      res = sendYmodem(l.host, fd, info);
+      dos::close(fd);
+      done = true;
+    });
+    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
+    k.startKernel();
+    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
+    k.stopKernel();
+    EXPECT_EQ(res, kTransferDone);
+    EXPECT_TRUE(log.blockSizes.empty());
+    EXPECT_EQ(log.eots, 1);
+    EXPECT_TRUE(log.emptyHeader);
+    // Header, EOT, empty header: nothing else went out.
+    EXPECT_EQ(l.host.sent.size(), 133u + 1 + 133);
+  }
+}
+
+TEST_F(YmodemSendFixture, TwoRequestsBeforeTheAckGetTheHeaderTwiceThenTheData) {
+  Bytes content = testing::patternBytes(3000);
+  YReceiverScript script;
+  script.doubleRequest = true;
+  YReceiverLog log;
+  ASSERT_TRUE(download(content, script, log));
+  EXPECT_EQ(result, kTransferDone);
+  EXPECT_EQ(log.headers, 2);
+  EXPECT_EQ(log.data, padded(content, 2048 + 8 * 128));
+}
+
+TEST_F(YmodemSendFixture, NakedBlockIsSentAgain) {
+  Bytes content = testing::patternBytes(1500);
+  YReceiverScript script;
+  script.nakOnce = {1, 3};
+  YReceiverLog log;
+  ASSERT_TRUE(download(content, script, log));
+  EXPECT_EQ(result, kTransferDone);
+  EXPECT_EQ(log.data, padded(content, 1024 + 4 * 128));
+}
+
+TEST_F(YmodemSendFixture, CancelFailsTheDownload) {
+  for (bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming);
+    platform::VirtualTickSource t;
+    platform::Reactor r;
+    testing::MemoryLink l;
+    TaskKernel k{t, r};
+    prepare(testing::patternBytes(40000));
+    YReceiverScript script;
+    script.streaming = streaming;
+    script.cancelAtBlock = 3;
+    YReceiverLog log;
+    int res = 99;
+    bool done = false;
+    k.createTask([&] {
+      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+      res = sendYmodem(l.host, fd, info);
+      dos::close(fd);
+      done = true;
+    });
+    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
+    k.startKernel();
+    while (!done && t.elapsedTicks() < 50000) pollWait(1);
+    k.stopKernel();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(res, kTransferCancelled);
+    EXPECT_EQ(l.host.controlTicks(kEot, true).size(), 0u);
+  }
+}
+
+TEST_F(YmodemSendFixture, CancelOrLostLineBeforeAnyRequest) {
+  YReceiverScript script;
+  script.cancelBeforeRequest = true;
+  YReceiverLog log;
+  ASSERT_TRUE(download(testing::patternBytes(10), script, log));
+  EXPECT_EQ(result, kTransferCancelled);
+  EXPECT_TRUE(link.host.sent.empty());
+}
+
+TEST_F(YmodemSendFixture, LostLineWhileWaitingForARequest) {
+  prepare(testing::patternBytes(10));
+  ASSERT_TRUE(run([&] { send(); },
+                  [&] {
+                    peerByte(link.peer, 1300);
+                    link.lost = true;
+                  }));
+  EXPECT_EQ(result, kTransferLineLost);
+  EXPECT_TRUE(link.host.sent.empty());
+}
+
+// After the EOT the sender takes the receiver's answer: a NAK brings the
+// EOT again, ACK and "C" the empty header; success is decided by the data.
+TEST_F(YmodemSendFixture, YmodemEndWithEveryKindOfReceiver) {
+  struct Case {
+    EotAnswer answer;
+    int eots;
+    bool emptyHeader;
+    int maxTicksAfterEot;
+  };
+  const Case cases[] = {
+      {EotAnswer::AckAndAskAgain, 1, true, 10},
+      {EotAnswer::NakFirst, 2, true, 10},
+      {EotAnswer::AckAndStop, 1, false, kBatchEndTicks + 2},
+      {EotAnswer::Silent, 1, false, kByteTimeoutTicks + 2},
+      {EotAnswer::Cancel, 1, false, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    platform::VirtualTickSource t;
+    platform::Reactor r;
+    testing::MemoryLink l;
+    TaskKernel k{t, r};
+    prepare(testing::patternBytes(600));
+    YReceiverScript script;
+    script.eot = c.answer;
+    YReceiverLog log;
+    int res = 99;
+    bool done = false;
+    uint16_t endTick = 0;
+    k.createTask([&] {
+      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+      res = sendYmodem(l.host, fd, info);
+      endTick = tickCount();
+      dos::close(fd);
+      done = true;
+    });
+    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
+    k.startKernel();
+    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
+    k.stopKernel();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(res, kTransferDone);
+    EXPECT_EQ(log.data, padded(testing::patternBytes(600), 640));
+    EXPECT_EQ(static_cast<int>(l.host.controlTicks(kEot, true).size()), c.eots);
+    EXPECT_EQ(log.emptyHeader, c.emptyHeader);
+    uint16_t lastEot = l.host.controlTicks(kEot, true).back();
+    EXPECT_LE(static_cast<uint16_t>(endTick - lastEot), c.maxTicksAfterEot);
+  }
+}
+
+// YMODEM-g: the EOT must be acknowledged; then "G" (or a silent pause)
+// brings the empty header, and a failure is answered with one CAN.
+TEST_F(YmodemSendFixture, YmodemGEndOfBatch) {
+  struct Case {
+    EotAnswer answer;
+    int result;
+    bool emptyHeader;
+  };
+  const Case cases[] = {
+      {EotAnswer::AckAndAskAgain, kTransferDone, true},
+      {EotAnswer::NakFirst, kTransferDone, true},
+      {EotAnswer::AckAndStop, kTransferDone, false},
+      {EotAnswer::Silent, kTransferSilent, false},
+      {EotAnswer::Cancel, kTransferCancelled, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    platform::VirtualTickSource t;
+    platform::Reactor r;
+    testing::MemoryLink l;
+    TaskKernel k{t, r};
+    Bytes content = testing::patternBytes(5000);
+    prepare(content);
+    YReceiverScript script;
+    script.streaming = true;
+    script.eot = c.answer;
+    YReceiverLog log;
+    int res = 99;
+    bool done = false;
+    k.createTask([&] {
+      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+      res = sendYmodem(l.host, fd, info);
+      dos::close(fd);
+      done = true;
+    });
+    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
+    k.startKernel();
+    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
+    k.stopKernel();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(res, c.result);
+    EXPECT_EQ(log.data, padded(content, 4 * 1024 + 8 * 128));
+    EXPECT_EQ(log.emptyHeader, c.emptyHeader);
+    Bytes sent = l.host.sentBytes();
+    if (c.result == kTransferDone) {
+      // The empty header is the last thing sent.
+      Bytes tail(sent.end() - 133, sent.end());
+      EXPECT_EQ(tail, testing::makeBlock(0, Bytes(128, 0), true));
+    } else {
+      EXPECT_EQ(sent.back(), kCan);
+      EXPECT_NE(sent[sent.size() - 2], kCan);
+    }
+  }
+}
+
+TEST_F(YmodemSendFixture, FileShorterThanItsRecordIsNotPassedAsComplete) {
+  testing::writeFile(path("DL.BIN"), testing::patternBytes(500));
+  std::strcpy(info.fileName, "DATA.BIN");
+  info.fileLength = 3000;
+  info.fileTime = 1;
+  YReceiverLog log;
+  ASSERT_TRUE(run([&] { send(); }, [&] { ymodemReceiver(link.peer, {}, log); }));
+  EXPECT_EQ(result, kTransferFileError);
+  Bytes sent = link.host.sentBytes();
+  EXPECT_EQ(Bytes(sent.end() - 2, sent.end()), Bytes({kCan, kCan}));
+  EXPECT_EQ(link.host.controlTicks(kEot, true).size(), 0u);
+}
+
+TEST_F(YmodemSendFixture, RequestChangesMidwayAreFollowed) {
+  // The receiver asks with "G", then with "C" after the first block: from
+  // there on every block waits for its answer.
+  Bytes content = testing::patternBytes(3 * 1024);
+  prepare(content);
+  std::vector<int> answersWaitedFor;
+  ASSERT_TRUE(run([&] { send(); },
+                  [&] {
+                    MemoryEnd& end = link.peer;
+                    peerSend(end, 'G');
+                    Bytes block;
+                    ASSERT_EQ(peerByte(end, 1000), kSoh);
+                    ASSERT_TRUE(testing::peerBlock(end, kSoh, true, block));
+                    peerSend(end, Bytes{kAck, 'G'});
+                    ASSERT_EQ(peerByte(end, 1000), kStx);
+                    ASSERT_TRUE(testing::peerBlock(end, kStx, true, block));
+                    peerSend(end, 'C');
+                    for (int n = 2; n <= 3; ++n) {
+                      ASSERT_EQ(peerByte(end, 1000), kStx);
+                      ASSERT_TRUE(testing::peerBlock(end, kStx, true, block));
+                      EXPECT_EQ(block[1], n);
+                      // Nothing more comes until the block is answered.
+                      EXPECT_EQ(peerByte(end, 300), -1);
+                      peerSend(end, kAck);
+                    }
+                    ASSERT_EQ(peerByte(end, 1000), kEot);
+                    peerSend(end, Bytes{kAck, 'G'});
+                    ASSERT_EQ(peerByte(end, 1000), kSoh);
+                  }));
+  EXPECT_EQ(result, kTransferDone);
+}
+
+}  // namespace
+}  // namespace velt
