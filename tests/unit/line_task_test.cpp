@@ -466,6 +466,55 @@ TEST_F(LineFixture, OutputQueuedAtCarrierLossIsThrownAway) {
   EXPECT_FALSE(outputHas("Connect."));
 }
 
+// A network line in direct mode: the backend reports the closed
+// connection, and the call ends as on a lost carrier, without a hang-up.
+struct ClosingPort : SimPort {
+  bool closed = false;
+  bool connectionClosed() override { return closed; }
+};
+
+TEST(LineDirect, ClosedConnectionEndsTheCallOnADirectLine) {
+  ClosingPort port;
+  platform::VirtualTickSource ticks;
+  platform::Reactor reactor;
+  resetSerialDriver();
+  installPortDevice(0, &port);
+  ASSERT_GE(portOpen(0, 7), 0);
+  port.clearLogs();
+  channels = {};
+  channelCount = 2;
+  channels[1].lineOptions = kLineDirectCable;
+  systemFlags = kSysClockRunning;
+  port.setCarrier(false);  // a direct cable's CD means nothing
+  callsRun = 0;
+  {
+    TaskKernel kernel(ticks, reactor);
+    kernel.startKernel();
+    kernel.createTask([] { runLineTask(&fakeCall); });
+    auto runUntil = [&](auto pred, int limit) {
+      for (int i = 0; i < limit && !pred(); ++i) {
+        serviceSerialInterrupts();
+        pollWait(1);
+      }
+      return pred();
+    };
+    port.queueInput("\r");
+    ASSERT_TRUE(runUntil([] { return callsRun == 1; }, 100));
+    ASSERT_TRUE(runUntil([] { return std::string(channels[1].activity) == "接続中"; }, 10));
+    for (int i = 0; i < 100; ++i) {
+      serviceSerialInterrupts();
+      pollWait(1);
+    }
+    EXPECT_EQ(channels[1].endFlags, 0);  // CD off alone does not end it
+    port.closed = true;
+    ASSERT_TRUE(runUntil([] { return std::string(channels[1].activity) == "待機中"; }, 60));
+    EXPECT_TRUE(channels[1].endFlags & kEndCarrierLost);
+    EXPECT_TRUE(port.commands().empty());  // no DTR drop on a direct line
+  }
+  resetSerialDriver();
+  channels = {};
+}
+
 TEST_F(LineFixture, StartBindsTheIdleMemberAndWaitsForTheClock) {
   systemFlags = 0;
   startLine([] { lineTaskStart(); });
