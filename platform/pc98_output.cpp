@@ -132,17 +132,11 @@ void Pc98OutputTranslator::privateMode(bool set, std::string& out) {
 }
 
 void Pc98OutputTranslator::sgr(std::string& out) {
-  std::string kept;
-  size_t start = 0;
-  while (start <= params_.size()) {
-    size_t end = params_.find(';', start);
-    if (end == std::string::npos) end = params_.size();
-    if (end > start) {
-      if (!kept.empty()) kept += ';';
-      kept.append(params_, start, end - start);
-    }
-    start = end + 1;
-  }
+  // The attribute writer ends its parameters with ';' when no colour
+  // follows ("7;m"); a VT100 reads the empty last parameter as "reset" and
+  // would undo the reverse, so trailing empty parameters are left out.
+  std::string kept = params_;
+  while (!kept.empty() && kept.back() == ';') kept.pop_back();
   out += "\x1b[";
   out += kept;
   out += 'm';

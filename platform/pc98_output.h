@@ -15,9 +15,9 @@
 //   ESC ( x, ESC ) x   (dropped)            character-set selection (kanji /
 //                                           graphic mode) has no meaning here;
 //                                           likewise ESC + any of 0x20-0x2F + x
-//   ESC [ ... m        ESC [ ... m          empty parameters left out when
-//                                           others exist ("7;m" is reverse,
-//                                           not reverse-then-reset)
+//   ESC [ ... m        ESC [ ... m          trailing empty parameters left
+//                                           out ("7;m" is reverse, not
+//                                           reverse-then-reset)
 //   ESC [r;cH, ESC [K, ESC [L, ESC [M, ESC [nA/B/C/D, ESC [s/u, ESC [?...
 //                      unchanged
 //

@@ -9,7 +9,11 @@
 // terminal. A two-byte character whose Unicode form a terminal shows one
 // column wide (box drawing, Greek, circled digits, most symbols) is followed
 // by a second column: the line's continuation for a box character (so that
-// borders still join), a space otherwise. A byte that cannot be shown becomes
+// borders still join), a space otherwise. A box character therefore stands
+// in the first of its two columns: "┏━" at a top-left corner, "┓ " at a
+// top-right one, "┃ " for a side, "┯━" where a column line leaves a border;
+// every vertical line of a table falls in the first column of its cell on
+// the left side, the right side and in between alike, so they all join. A byte that cannot be shown becomes
 // one '?', so the text after it stays in its column.
 #pragma once
 

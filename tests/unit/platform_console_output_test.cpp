@@ -44,6 +44,7 @@ TEST(Pc98Output, EscapeSequences) {
       {"\x1b[7;5;31m", "\x1b[7;5;31m"},
       {"\x1b[7;m", "\x1b[7m"},                // reverse, not reverse-then-reset
       {"\x1b[7;5;m", "\x1b[7;5m"},
+      {"\x1b[;33m", "\x1b[;33m"},             // a leading empty one still resets
       {"\x1b=\x25\x2a", "\x1b[6;11H"},        // row and column + 0x20
       {"\x1b)3", ""},                         // character-set selection
       {"\x1b(B" "A", "A"},

@@ -158,6 +158,7 @@ TEST_F(Pipes, FullPipeNeitherBlocksNorLosesBytes) {
   }
   EXPECT_GT(c.pendingOutput(), 0u);  // more than a pipe holds
   EXPECT_EQ(c.droppedOutput(), 0u);
+  EXPECT_FALSE(reactor.poll(0));     // a full pipe does not wake the reactor
   std::string got;
   while (got.size() < sent.size()) {
     std::string part = drain(out[0]);
