@@ -1,0 +1,199 @@
+#include "platform/line_network.h"
+
+namespace velt::platform {
+namespace {
+constexpr uint16_t kDirectCable = 0x0001;  // lineOptions bit 0
+}  // namespace
+
+NetworkLine::NetworkLine(const LineConfig& config, uint16_t lineOptions, Reactor& reactor, LineClock& clock)
+    : config_(config),
+      direct_((lineOptions & kDirectCable) != 0),
+      reactor_(reactor),
+      clock_(clock),
+      link_(reactor, clock, *this),
+      charset_(config.charset) {
+  if (!direct_) modem_ = std::make_unique<HayesModem>(static_cast<ModemLink&>(*this), config.bitRate);
+}
+
+NetworkLine::~NetworkLine() {
+  if (serviceId_ != 0) reactor_.removeService(serviceId_);
+}
+
+bool NetworkLine::open(std::string& error) {
+  if (!link_.listen(config_.address, error)) return false;
+  present_ = true;
+  serviceId_ = reactor_.addService([this] { return service(); });
+  return true;
+}
+
+bool NetworkLine::service() {
+  uint64_t now = clock_.nowMs();
+  bool worked = false;
+  if (dtrWatch_.dropDue(now)) {
+    worked = true;
+    if (modem_) {
+      modem_->dtrDropped();
+    } else if (inCall_) {
+      // A direct line has no modem to hang up; the host dropping DTR ends
+      // the connection itself, after what is queued has gone out.
+      link_.hangUp();
+      callEnded(true);
+    } else {
+      closedSeen_ = true;
+    }
+  }
+  if (modem_) worked |= modem_->service(now);
+  worked |= link_.service();
+  return worked;
+}
+
+// ---- the host's side ----
+
+void NetworkLine::writeData(uint8_t byte) {
+  if (!present_) return;
+  if (modem_) {
+    modem_->hostByte(byte);
+    return;
+  }
+  // Direct: with nobody on the line the bytes go nowhere, as on a cable
+  // with no terminal at its end.
+  if (inCall_) sendToCaller(byte);
+}
+
+bool NetworkLine::carrier() const {
+  if (modem_) return modem_->carrier();
+  return inCall_;
+}
+
+uint8_t NetworkLine::signals() {
+  if (!present_) return 0xFF;
+  uint8_t s = 0;  // CS on; interrupt-level setting 0
+  if (!carrier()) s |= kSigCdOff;
+  if (!modem_ || !modem_->ringIndicator(clock_.nowMs())) s |= kSigCiOff;
+  return s;
+}
+
+void NetworkLine::dtrChanged(bool on) {
+  dtrWatch_.set(on, clock_.nowMs());
+  if (modem_) modem_->setDtr(on);
+}
+
+void NetworkLine::setBitRate(uint32_t bitsPerSecond) {
+  // A rate written in LINES.CFG is the operator's choice and stays.
+  if (config_.explicitBitRate || bitsPerSecond == 0) return;
+  config_.bitRate = bitsPerSecond;
+  if (modem_) modem_->setBitRate(bitsPerSecond);
+}
+
+void NetworkLine::setBinary(bool on) {
+  if (on == binary_) return;
+  binary_ = on;
+  text_.clear();
+  charset_.setBinary(on, text_);
+  if (!text_.empty() && inCall_) sendTranslated(text_);
+  if (telnet_) telnet_->setRaw(on);
+}
+
+bool NetworkLine::connectionClosed() {
+  if (closed_) closedSeen_ = true;
+  return closed_;
+}
+
+void NetworkLine::sendToCaller(uint8_t byte) {
+  if (!link_.connected() || link_.closing()) return;
+  text_.clear();
+  charset_.output(byte, text_);
+  sendTranslated(text_);
+}
+
+void NetworkLine::sendTranslated(const std::string& bytes) {
+  if (!telnet_) {
+    link_.send(bytes);
+    return;
+  }
+  wire_.clear();
+  for (char c : bytes) telnet_->send(static_cast<uint8_t>(c), wire_);
+  link_.send(wire_);
+}
+
+void NetworkLine::callEnded(bool hostHungUp) {
+  if (!inCall_) return;
+  inCall_ = false;
+  closed_ = true;
+  closedSeen_ = hostHungUp;
+}
+
+// ---- the caller's side ----
+
+bool NetworkLine::callerMayConnect() {
+  if (modem_) return !modem_->busy();
+  // A direct line waits until the host has noticed that the last caller
+  // left, so that nobody walks into the rest of another caller's session.
+  return !closed_ || closedSeen_;
+}
+
+void NetworkLine::callerConnected() {
+  charset_.reset();
+  binary_ = false;
+  telnet_.reset();
+  if (config_.kind == LineKind::Telnet) {
+    telnet_ = std::make_unique<TelnetCodec>();
+    wire_.clear();
+    telnet_->start(wire_);
+    link_.send(wire_);
+  }
+  if (modem_) {
+    modem_->callerArrived(clock_.nowMs());
+    return;
+  }
+  inCall_ = true;
+  closed_ = false;
+  closedSeen_ = false;
+}
+
+void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
+  std::string data;
+  if (telnet_) {
+    wire_.clear();
+    telnet_->receive(bytes, count, data, wire_);
+    link_.send(wire_);
+    if (telnet_->failed()) {
+      link_.hangUpNow();
+      return;
+    }
+    bytes = reinterpret_cast<const uint8_t*>(data.data());
+    count = data.size();
+  }
+  // Before the modem has answered (and in its command state) the caller's
+  // bytes have nowhere to go.
+  if (modem_ ? !modem_->online() : !inCall_) return;
+  text_.clear();
+  for (size_t i = 0; i < count; ++i) charset_.input(bytes[i], text_);
+  toHost(text_);
+}
+
+void NetworkLine::callerGone(LinkEnd how) {
+  telnet_.reset();
+  if (modem_) modem_->callerLeft();
+  callEnded(how == LinkEnd::HungUp);
+}
+
+// ---- the modem's requests ----
+
+void NetworkLine::modemAnswered() {
+  inCall_ = true;
+  closed_ = false;
+  closedSeen_ = false;
+}
+
+void NetworkLine::modemHangUp() {
+  link_.hangUp();
+  callEnded(true);
+}
+
+void NetworkLine::modemTurnAway(std::string_view text) {
+  link_.send(text);
+  link_.hangUp();
+}
+
+}  // namespace velt::platform

@@ -1,0 +1,104 @@
+// A telnet or raw TCP line: the listener, the telnet codec, the callers'
+// character set and, in modem mode, the Hayes modem in front of it all.
+//
+// Host to caller: writeData -> modem (data state) -> character set ->
+// telnet escaping -> output staging -> socket. Caller to host: socket ->
+// telnet decoding -> character set -> modem (data state) -> input staging
+// -> readData.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/line_charset.h"
+#include "platform/line_modem.h"
+#include "platform/line_tcp.h"
+#include "platform/line_telnet.h"
+#include "platform/line_usart.h"
+
+namespace velt::platform {
+
+// DTR must stay off for a moment before the modem acts on it, as a real
+// modem's detection time (S25) demands: the driver's USART reset writes a
+// few command bytes with DTR off and must not hang up a call.
+class DtrWatch {
+ public:
+  void set(bool on, uint64_t nowMs) {
+    if (on == on_) return;
+    on_ = on;
+    pending_ = !on;
+    offSinceMs_ = nowMs;
+  }
+  // True once per drop, when DTR has stayed off for the detection time.
+  bool dropDue(uint64_t nowMs) {
+    if (!pending_ || nowMs - offSinceMs_ < kDtrDetectMs) return false;
+    pending_ = false;
+    return true;
+  }
+
+ private:
+  bool on_ = false;
+  bool pending_ = false;
+  uint64_t offSinceMs_ = 0;
+};
+
+class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
+ public:
+  NetworkLine(const LineConfig& config, uint16_t lineOptions, Reactor& reactor, LineClock& clock);
+  ~NetworkLine() override;
+
+  bool open(std::string& error);
+
+  void writeData(uint8_t byte) override;
+  uint8_t signals() override;
+  void setBitRate(uint32_t bitsPerSecond) override;
+  void setBinary(bool on) override;
+  bool connectionClosed() override;
+  std::string address() const override { return link_.address(); }
+  int listenPort() const override { return link_.port(); }
+
+ protected:
+  bool transmitReady() const override { return link_.queued() < kOutputStagingLimit; }
+  void dtrChanged(bool on) override;
+  void hostQueueRoom() override { link_.resumeInput(); }
+
+ private:
+  // TcpLinkOwner
+  bool callerMayConnect() override;
+  void callerConnected() override;
+  void callerBytes(const uint8_t* bytes, size_t count) override;
+  void callerGone(LinkEnd how) override;
+  bool wantInput() override { return !hostQueueFull(); }
+
+  // ModemLink
+  void modemToHost(std::string_view bytes) override { toHost(bytes); }
+  void modemToCaller(uint8_t byte) override { sendToCaller(byte); }
+  void modemAnswered() override;
+  void modemHangUp() override;
+  void modemTurnAway(std::string_view text) override;
+
+  bool service();
+  bool carrier() const;
+  void sendToCaller(uint8_t byte);
+  void sendTranslated(const std::string& bytes);
+  void callEnded(bool hostHungUp);
+
+  LineConfig config_;
+  bool direct_;
+  Reactor& reactor_;
+  LineClock& clock_;
+  TcpLink link_;
+  CallerCharset charset_;
+  std::unique_ptr<TelnetCodec> telnet_;
+  std::unique_ptr<HayesModem> modem_;
+  DtrWatch dtrWatch_;
+  int serviceId_ = 0;
+  bool binary_ = false;
+  bool inCall_ = false;     // a connection is put through to the host
+  bool closed_ = false;     // the last one put through has ended since
+  bool closedSeen_ = false; // the host knows (it read connectionClosed or dropped DTR)
+  std::string text_;        // scratch: translated bytes
+  std::string wire_;        // scratch: bytes for the socket
+};
+
+}  // namespace velt::platform

@@ -1,0 +1,52 @@
+// A byte FIFO for the backends' staging buffers: appends at the back, takes
+// from the front, and gives the waiting bytes as one contiguous run for a
+// single write() call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velt::platform {
+
+class ByteQueue {
+ public:
+  size_t size() const { return bytes_.size() - head_; }
+  bool empty() const { return head_ == bytes_.size(); }
+  const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes_.data()) + head_; }
+
+  void push(uint8_t byte) { bytes_.push_back(static_cast<char>(byte)); }
+  void append(const uint8_t* bytes, size_t count) { bytes_.append(reinterpret_cast<const char*>(bytes), count); }
+  void append(std::string_view text) { bytes_.append(text); }
+
+  uint8_t front() const { return static_cast<uint8_t>(bytes_[head_]); }
+  uint8_t pop() {
+    uint8_t byte = front();
+    consume(1);
+    return byte;
+  }
+  // Drops the first count bytes (at most size()).
+  void consume(size_t count) {
+    head_ += count < size() ? count : size();
+    if (head_ == bytes_.size()) {
+      clear();
+    } else if (head_ >= kCompactAt && head_ * 2 >= bytes_.size()) {
+      // Taken bytes are reclaimed once they outweigh the waiting ones, so
+      // the memory stays proportional to what is queued.
+      bytes_.erase(0, head_);
+      head_ = 0;
+    }
+  }
+  void clear() {
+    bytes_.clear();
+    head_ = 0;
+  }
+
+ private:
+  static constexpr size_t kCompactAt = 4096;
+  std::string bytes_;
+  size_t head_ = 0;
+};
+
+}  // namespace velt::platform

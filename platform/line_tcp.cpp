@@ -1,0 +1,270 @@
+#include "platform/line_tcp.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/line_address.h"
+
+namespace velt::platform {
+namespace {
+
+constexpr char kBusyText[] = "\r\nBUSY\r\n";
+constexpr size_t kMaxRefused = 8;          // refused connections kept open to say goodbye
+constexpr uint64_t kRefusedLingerMs = 2000;
+constexpr uint64_t kListenerPauseMs = 1000;  // after running out of descriptors
+constexpr size_t kReadChunk = 4096;
+constexpr int kReadRoundsPerEvent = 16;     // then the other lines get their turn
+
+}  // namespace
+
+TcpLink::TcpLink(Reactor& reactor, LineClock& clock, TcpLinkOwner& owner)
+    : reactor_(reactor), clock_(clock), owner_(owner) {}
+
+TcpLink::~TcpLink() {
+  for (const Refused& r : refused_) {
+    reactor_.remove(r.fd);
+    ::close(r.fd);
+  }
+  if (conn_ >= 0) {
+    reactor_.remove(conn_);
+    ::close(conn_);
+  }
+  if (listener_ >= 0) {
+    reactor_.remove(listener_);
+    ::close(listener_);
+  }
+}
+
+bool TcpLink::listen(const std::string& address, std::string& error) {
+  ListenAddress where;
+  if (!parseListenAddress(address, where)) {
+    error = "アドレス " + address + " が正しくありません.";
+    return false;
+  }
+  int fd = ::socket(where.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = "ソケットが作れません: " + std::string(std::strerror(errno)) + ".";
+    return false;
+  }
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&where.storage), where.length) != 0 || ::listen(fd, 8) != 0) {
+    error = address + " で待ち受けできません: " + std::string(std::strerror(errno)) + ".";
+    ::close(fd);
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  boundAddress_ = formatAddress(bound);
+  size_t colon = boundAddress_.rfind(':');
+  boundPort_ = colon == std::string::npos ? 0 : std::atoi(boundAddress_.c_str() + colon + 1);
+  listener_ = fd;
+  reactor_.add(listener_, POLLIN, [this](short revents) { onListener(revents); });
+  return true;
+}
+
+void TcpLink::onListener(short /*revents*/) {
+  for (;;) {
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        // Out of descriptors or memory: the listener would stay readable and
+        // wake the reactor at once, so it rests for a while.
+        reactor_.setEvents(listener_, 0);
+        listenerPaused_ = true;
+        listenerResumeMs_ = clock_.nowMs() + kListenerPauseMs;
+      }
+      return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (conn_ >= 0 || !owner_.callerMayConnect()) {
+      refuse(fd);
+      continue;
+    }
+    conn_ = fd;
+    out_.clear();
+    closing_ = false;
+    writeBlocked_ = false;
+    lastOutputMs_ = clock_.nowMs();
+    connEvents_ = POLLIN;
+    reactor_.add(conn_, POLLIN, [this](short revents) { onConnection(revents); });
+    owner_.callerConnected();
+    updateEvents();
+  }
+}
+
+// A caller who cannot be put through hears "BUSY". The socket stays open a
+// moment so that the text is not lost to a reset when the caller has sent
+// something we never read.
+void TcpLink::refuse(int fd) {
+  ::send(fd, kBusyText, sizeof kBusyText - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::shutdown(fd, SHUT_WR);
+  if (refused_.size() >= kMaxRefused) {
+    ::close(fd);
+    return;
+  }
+  refused_.push_back({fd, clock_.nowMs() + kRefusedLingerMs});
+  reactor_.add(fd, POLLIN, [this, fd](short revents) { onRefused(fd, revents); });
+}
+
+void TcpLink::onRefused(int fd, short revents) {
+  char scratch[1024];
+  for (int round = 0; round < kReadRoundsPerEvent; ++round) {
+    ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(revents & (POLLHUP | POLLERR))) return;
+    break;
+  }
+  closeRefused(fd);
+}
+
+void TcpLink::closeRefused(int fd) {
+  reactor_.remove(fd);
+  ::close(fd);
+  refused_.erase(std::remove_if(refused_.begin(), refused_.end(), [fd](const Refused& r) { return r.fd == fd; }),
+                 refused_.end());
+}
+
+void TcpLink::onConnection(short revents) {
+  if (revents & POLLOUT) {
+    writeBlocked_ = false;
+    flush();
+  }
+  if (conn_ < 0) return;
+  if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+    if (closing_ || owner_.wantInput()) {
+      readInput();
+    } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      endConnection(LinkEnd::PeerClosed);
+    }
+  }
+}
+
+bool TcpLink::readInput() {
+  uint8_t buffer[kReadChunk];
+  bool moved = false;
+  for (int round = 0; round < kReadRoundsPerEvent && conn_ >= 0; ++round) {
+    if (!closing_ && !owner_.wantInput()) break;
+    ssize_t n = ::recv(conn_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      moved = true;
+      // While hanging up the caller's bytes are read only to be dropped.
+      if (!closing_) owner_.callerBytes(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n == 0 && closing_) {
+      // The caller has closed its side; what it still takes goes out now.
+      flush();
+      if (conn_ >= 0) endConnection(LinkEnd::HungUp);
+      return true;
+    }
+    endConnection(LinkEnd::PeerClosed);
+    return true;
+  }
+  updateEvents();
+  return moved;
+}
+
+void TcpLink::send(std::string_view bytes) {
+  if (conn_ < 0 || bytes.empty()) return;
+  if (out_.empty()) lastOutputMs_ = clock_.nowMs();
+  out_.append(bytes);
+}
+
+bool TcpLink::flush() {
+  bool moved = false;
+  while (conn_ >= 0 && !out_.empty()) {
+    ssize_t n = ::send(conn_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      out_.consume(static_cast<size_t>(n));
+      lastOutputMs_ = clock_.nowMs();
+      moved = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      writeBlocked_ = true;
+      break;
+    }
+    endConnection(LinkEnd::PeerClosed);
+    return true;
+  }
+  if (conn_ < 0) return moved;
+  if (out_.empty()) writeBlocked_ = false;
+  updateEvents();
+  return moved;
+}
+
+void TcpLink::hangUp() {
+  if (conn_ < 0) return;
+  closing_ = true;
+  updateEvents();
+}
+
+void TcpLink::hangUpNow() {
+  if (conn_ >= 0) endConnection(LinkEnd::HungUp);
+}
+
+bool TcpLink::service() {
+  uint64_t now = clock_.nowMs();
+  bool worked = false;
+  if (listenerPaused_ && now >= listenerResumeMs_) {
+    listenerPaused_ = false;
+    reactor_.setEvents(listener_, POLLIN);
+  }
+  if (conn_ >= 0 && !out_.empty() && !writeBlocked_) worked |= flush();
+  if (conn_ >= 0 && !out_.empty() && now - lastOutputMs_ >= kOutputStallMs) {
+    endConnection(LinkEnd::Stalled);
+    worked = true;
+  }
+  if (conn_ >= 0 && closing_ && out_.empty()) {
+    endConnection(LinkEnd::HungUp);
+    worked = true;
+  }
+  for (size_t i = 0; i < refused_.size();) {
+    if (now >= refused_[i].deadlineMs) {
+      closeRefused(refused_[i].fd);  // erases element i
+    } else {
+      ++i;
+    }
+  }
+  return worked;
+}
+
+void TcpLink::endConnection(LinkEnd how) {
+  if (conn_ < 0) return;
+  reactor_.remove(conn_);
+  ::close(conn_);
+  conn_ = -1;
+  out_.clear();
+  closing_ = false;
+  writeBlocked_ = false;
+  connEvents_ = 0;
+  owner_.callerGone(how);
+}
+
+void TcpLink::updateEvents() {
+  if (conn_ < 0) return;
+  short events = 0;
+  if (closing_ || owner_.wantInput()) events |= POLLIN;
+  if (writeBlocked_ && !out_.empty()) events |= POLLOUT;
+  if (events == connEvents_) return;
+  connEvents_ = events;
+  reactor_.setEvents(conn_, events);
+}
+
+}  // namespace velt::platform

@@ -1,0 +1,105 @@
+// The TCP side of a network line: a listening socket and at most one
+// caller's connection at a time, driven by the reactor. The owner (the
+// line) decides whether a new connection is put through; one that is not
+// gets a short text ("BUSY") and is closed.
+//
+// Output waits in a staging buffer and is written whenever the socket takes
+// it. A peer that takes nothing for 60 s while output waits is taken to have
+// hung up, so that one silent caller cannot hold the host. Input is read
+// only while the owner wants it, so TCP flow control pushes back on a
+// caller who sends faster than the host reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/line_backend.h"
+#include "platform/line_queue.h"
+#include "platform/reactor.h"
+
+namespace velt::platform {
+
+enum class LinkEnd {
+  PeerClosed,  // the caller closed the connection, or it failed
+  Stalled,     // the caller took no output for the stall limit
+  HungUp,      // the owner asked for it (hangUp / hangUpNow)
+};
+
+class TcpLinkOwner {
+ public:
+  virtual ~TcpLinkOwner() = default;
+  // A new connection while none is current: may it be put through?
+  virtual bool callerMayConnect() = 0;
+  // It has been: it is now the current connection.
+  virtual void callerConnected() = 0;
+  virtual void callerBytes(const uint8_t* bytes, size_t count) = 0;
+  // The current connection is gone.
+  virtual void callerGone(LinkEnd how) = 0;
+  // False while the owner's input staging is full.
+  virtual bool wantInput() = 0;
+};
+
+class TcpLink {
+ public:
+  TcpLink(Reactor& reactor, LineClock& clock, TcpLinkOwner& owner);
+  ~TcpLink();
+  TcpLink(const TcpLink&) = delete;
+  TcpLink& operator=(const TcpLink&) = delete;
+
+  bool listen(const std::string& address, std::string& error);
+  std::string address() const { return boundAddress_; }
+  int port() const { return boundPort_; }
+
+  bool connected() const { return conn_ >= 0; }
+  // Closing after hangUp(), output still going out.
+  bool closing() const { return closing_; }
+  void send(std::string_view bytes);
+  size_t queued() const { return out_.size(); }
+  // Ends the connection once the queued output is out (or stalls).
+  void hangUp();
+  // Ends it at once, dropping queued output.
+  void hangUpNow();
+  // The owner has room for input again.
+  void resumeInput() { updateEvents(); }
+  // Writes staged output, applies the stall limit, retires refused
+  // connections; true when something happened.
+  bool service();
+
+ private:
+  struct Refused {
+    int fd;
+    uint64_t deadlineMs;
+  };
+
+  void onListener(short revents);
+  void onConnection(short revents);
+  void onRefused(int fd, short revents);
+  void refuse(int fd);
+  void closeRefused(int fd);
+  bool readInput();
+  bool flush();
+  void endConnection(LinkEnd how);
+  void updateEvents();
+
+  Reactor& reactor_;
+  LineClock& clock_;
+  TcpLinkOwner& owner_;
+  int listener_ = -1;
+  bool listenerPaused_ = false;
+  uint64_t listenerResumeMs_ = 0;
+  std::string boundAddress_;
+  int boundPort_ = 0;
+
+  int conn_ = -1;
+  short connEvents_ = 0;
+  ByteQueue out_;
+  bool writeBlocked_ = false;    // the last write stopped short: wait for POLLOUT
+  bool closing_ = false;
+  uint64_t lastOutputMs_ = 0;    // output last moved (or began to wait)
+  std::vector<Refused> refused_;
+};
+
+}  // namespace velt::platform
