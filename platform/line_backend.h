@@ -123,7 +123,7 @@ class LineBackend : public UsartPort {
   // it reads true. On a direct line a caller who connects after the previous
   // one left is put through only once this has been read as true or the host
   // has dropped DTR, so a new caller never lands in the old call.
-  virtual bool connectionClosed() = 0;
+  bool connectionClosed() override = 0;
   // False when the port could not be opened; the status register then reads
   // 0xFF and the driver's portOpen fails.
   virtual bool present() const = 0;
