@@ -52,7 +52,7 @@ std::string readKeys(TerminalConsole& c) {
   return keys;
 }
 
-struct Pipes : ::testing::Test {
+struct TerminalConsolePipes : ::testing::Test {
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
   void SetUp() override {
@@ -77,7 +77,7 @@ struct Pipes : ::testing::Test {
   }
 };
 
-TEST_F(Pipes, KeysFromAPipeAreTranslated) {
+TEST_F(TerminalConsolePipes, KeysFromAPipeAreTranslated) {
   TerminalConsole c(options(ConsoleCharset::Utf8));
   ASSERT_TRUE(c.start());
   EXPECT_FALSE(c.inputIsTerminal());
@@ -90,7 +90,7 @@ TEST_F(Pipes, KeysFromAPipeAreTranslated) {
   EXPECT_FALSE(c.inputEnded());
 }
 
-TEST_F(Pipes, EndOfInputMeansNoMoreKeysAndNoMoreWatching) {
+TEST_F(TerminalConsolePipes, EndOfInputMeansNoMoreKeysAndNoMoreWatching) {
   Reactor reactor;
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
@@ -106,7 +106,7 @@ TEST_F(Pipes, EndOfInputMeansNoMoreKeysAndNoMoreWatching) {
   EXPECT_FALSE(c.waitKey(-1));      // no wait without limit on a closed input
 }
 
-TEST_F(Pipes, DevNullHasNoKeys) {
+TEST_F(TerminalConsolePipes, DevNullHasNoKeys) {
   int null = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(null, 0);
   auto o = options();
@@ -119,7 +119,7 @@ TEST_F(Pipes, DevNullHasNoKeys) {
   ::close(null);
 }
 
-TEST_F(Pipes, RawOutputPassesBytesUnchanged) {
+TEST_F(TerminalConsolePipes, RawOutputPassesBytesUnchanged) {
   TerminalConsole c(options(ConsoleCharset::Raw));
   ASSERT_TRUE(c.start());
   EXPECT_FALSE(c.translating());
@@ -128,7 +128,7 @@ TEST_F(Pipes, RawOutputPassesBytesUnchanged) {
   EXPECT_EQ(drain(out[0]), bytes);
 }
 
-TEST_F(Pipes, Utf8OutputIsTranslatedAcrossWrites) {
+TEST_F(TerminalConsolePipes, Utf8OutputIsTranslatedAcrossWrites) {
   TerminalConsole c(options(ConsoleCharset::Utf8));
   ASSERT_TRUE(c.start());
   EXPECT_TRUE(c.translating());
@@ -137,7 +137,7 @@ TEST_F(Pipes, Utf8OutputIsTranslatedAcrossWrites) {
   EXPECT_EQ(drain(out[0]), u8(u8"\x1b[?25l┏━━━あ"));
 }
 
-TEST_F(Pipes, BuzzerRingsTheBellWhenItStarts) {
+TEST_F(TerminalConsolePipes, BuzzerRingsTheBellWhenItStarts) {
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
   c.buzzer(true);
@@ -145,7 +145,7 @@ TEST_F(Pipes, BuzzerRingsTheBellWhenItStarts) {
   EXPECT_EQ(drain(out[0]), "\x07");
 }
 
-TEST_F(Pipes, FullPipeNeitherBlocksNorLosesBytes) {
+TEST_F(TerminalConsolePipes, FullPipeNeitherBlocksNorLosesBytes) {
   Reactor reactor;
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
@@ -170,7 +170,7 @@ TEST_F(Pipes, FullPipeNeitherBlocksNorLosesBytes) {
   EXPECT_FALSE(reactor.poll(0));  // nothing left to send: the output is not watched
 }
 
-TEST_F(Pipes, OutputPastTheLimitIsDroppedWhole) {
+TEST_F(TerminalConsolePipes, OutputPastTheLimitIsDroppedWhole) {
   auto o = options();
   o.outputLimit = 1000;
   TerminalConsole c(o);
@@ -181,7 +181,7 @@ TEST_F(Pipes, OutputPastTheLimitIsDroppedWhole) {
   EXPECT_LE(c.pendingOutput(), 1000u);
 }
 
-TEST_F(Pipes, VanishedReaderStopsTheOutput) {
+TEST_F(TerminalConsolePipes, VanishedReaderStopsTheOutput) {
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
   ::close(out[0]);
@@ -191,7 +191,7 @@ TEST_F(Pipes, VanishedReaderStopsTheOutput) {
   EXPECT_EQ(c.pendingOutput(), 0u);
 }
 
-TEST_F(Pipes, OneConsoleAtATime) {
+TEST_F(TerminalConsolePipes, OneConsoleAtATime) {
   TerminalConsole a(options());
   TerminalConsole b(options());
   ASSERT_TRUE(a.start());
@@ -200,7 +200,7 @@ TEST_F(Pipes, OneConsoleAtATime) {
   EXPECT_TRUE(b.start());
 }
 
-TEST_F(Pipes, FatalSignalHandlersAreRemovedAtStop) {
+TEST_F(TerminalConsolePipes, FatalSignalHandlersAreRemovedAtStop) {
   struct sigaction before {}, during {}, after {};
   sigaction(SIGSEGV, nullptr, &before);
   auto o = options();
@@ -216,7 +216,7 @@ TEST_F(Pipes, FatalSignalHandlersAreRemovedAtStop) {
 
 // ---------------------------------------------------------------- terminal
 
-struct Pty : ::testing::Test {
+struct TerminalConsolePty : ::testing::Test {
   int master = -1;
   int slave = -1;
   termios original{};
@@ -248,7 +248,7 @@ struct Pty : ::testing::Test {
   }
 };
 
-TEST_F(Pty, RawModeKeysAndTranslatedOutput) {
+TEST_F(TerminalConsolePty, RawModeKeysAndTranslatedOutput) {
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
   EXPECT_TRUE(c.inputIsTerminal());
@@ -275,7 +275,7 @@ TEST_F(Pty, RawModeKeysAndTranslatedOutput) {
   EXPECT_EQ(readBytes(master, reset.size()), reset);
 }
 
-TEST_F(Pty, RestoreTerminalPutsTheModesBackOnce) {
+TEST_F(TerminalConsolePty, RestoreTerminalPutsTheModesBackOnce) {
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
   ASSERT_TRUE(raw());
@@ -291,7 +291,7 @@ TEST_F(Pty, RestoreTerminalPutsTheModesBackOnce) {
   EXPECT_TRUE(restored());
 }
 
-TEST_F(Pty, ReactorWakesOnKeys) {
+TEST_F(TerminalConsolePty, ReactorWakesOnKeys) {
   Reactor reactor;
   TerminalConsole c(options());
   ASSERT_TRUE(c.start());
