@@ -53,4 +53,9 @@ CompactResult compactInbox(uint16_t member);
 // records' linkRecord. Run only after every inbox was compacted.
 CompactResult compactSentList(uint16_t member);
 
+// Finishes every compaction that a stopped host left committed but not
+// carried out, and clears uncommitted staged files, for member numbers 0 to
+// maxMembers - 1. Start-up and each fresh run of the mail job call it.
+void recoverMailStores();
+
 }  // namespace velt
