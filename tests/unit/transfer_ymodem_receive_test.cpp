@@ -333,7 +333,7 @@ TEST_F(YmodemReceiveFixture, StreamedBlockThatIsLostBreaksTheTransferOff) {
       // The last block (3 x 1024, then 8 x 128 bytes) loses its tail; the
       // EOTs that follow are taken as its data.
       script.tamper = [](int block, int, Bytes& b) {
-        if (block == 11) b.resize(b.size() - 50);
+        if (block == 11) b.erase(b.end() - 50, b.end());
       };
     }
     YSenderLog log;
