@@ -17,6 +17,7 @@
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
 #include "platform/tick_source.h"
+#include "tests/unit/support/modem_port.h"
 #include "tests/unit/support/sim_port.h"
 
 namespace velt {
@@ -526,6 +527,113 @@ TEST_F(LineFixture, StartBindsTheIdleMemberAndWaitsForTheClock) {
   EXPECT_EQ(line().member->id[0], 0);
   systemFlags = kSysClockRunning;
   ASSERT_TRUE(runUntil([&] { return taskDone; }, 20));
+}
+
+// ---- against the network lines' modem emulation ----
+
+struct EmulatedModemFixture : ::testing::Test {
+  platform::VirtualTickSource ticks;
+  platform::Reactor reactor;
+  test::ModemPort modem{ticks};
+  std::unique_ptr<TaskKernel> kernel;
+
+  void SetUp() override {
+    resetSerialDriver();
+    installPortDevice(0, &modem);
+    ASSERT_GE(portOpen(0, 7), 0);
+    channels = {};
+    channelCount = 2;
+    systemFlags = kSysClockRunning;
+    env = EnvConfig{};
+    std::memset(clockStamp, 0, sizeof clockStamp);
+    clockStamp[4] = 10;
+    callsRun = 0;
+    kernel = std::make_unique<TaskKernel>(ticks, reactor);
+    kernel->startKernel();
+  }
+  void TearDown() override {
+    kernel.reset();
+    resetSerialDriver();
+    env = EnvConfig{};
+    channels = {};
+  }
+  void setCommand(const char* command) { std::strcpy(env.modemCommand[0], command); }
+  std::string label() { return channels[1].activity; }
+  std::string note() { return std::string(channels[1].lineNoteBuffer, strnlen(channels[1].lineNoteBuffer, 20)); }
+  bool runUntil(const std::function<bool()>& pred, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (pred()) return true;
+      modem.service();
+      serviceSerialInterrupts();
+      pollWait(1);
+      serviceSerialInterrupts();
+    }
+    return pred();
+  }
+  void startLine(CallRunner call) {
+    static CallRunner runner;
+    runner = call;
+    kernel->createTask([] { runLineTask(runner); });
+  }
+};
+
+// A call that ends by itself after a while, as a logout does.
+int shortCall() {
+  ChannelContext& ch = ownChannel();
+  ++callsRun;
+  ch.endFlags = 0;
+  ch.statusFlags |= kStatusOnLine;
+  putString("Bye.\r\n");
+  sleepTicks(100);
+  ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
+  return 0;
+}
+
+TEST_F(EmulatedModemFixture, RingAnsweredByCommandCallAndCallerHangingUp) {
+  setCommand("ATZATE1S0=0");
+  channels[1].lineOptions = kLineManualAnswer;
+  startLine(&fakeCall);
+  ASSERT_TRUE(runUntil([&] { return label() == kWaiting && note() == "OK"; }, 600));
+
+  modem.call();
+  ASSERT_TRUE(runUntil([&] { return callsRun == 1; }, 200));
+  EXPECT_TRUE(modem.connected());
+  EXPECT_EQ(note(), "9600");
+  ASSERT_TRUE(runUntil([&] { return modem.callerReceived().find("Connect.") != std::string::npos; }, 20));
+
+  // The caller hangs up: NO CARRIER, CD off, the call ends; after the
+  // hang-up the modem is initialised again.
+  modem.callerHangsUp();
+  ASSERT_TRUE(runUntil([&] { return label() == kHangingUp; }, 60));
+  ASSERT_TRUE(runUntil([&] { return label() == kInitialising; }, 300));
+  ASSERT_TRUE(runUntil([&] { return label() == kWaiting && note() == "OK"; }, 600));
+
+  modem.call();
+  ASSERT_TRUE(runUntil([&] { return callsRun == 2; }, 200));
+}
+
+TEST_F(EmulatedModemFixture, ModemAnsweringByItselfWithoutRateShowsThreeHundred) {
+  setCommand("ATZATS0=1X0");
+  startLine(&fakeCall);
+  ASSERT_TRUE(runUntil([&] { return modem.modem().settings().s[0] == 1 && label() == kWaiting; }, 600));
+  modem.call();
+  ASSERT_TRUE(runUntil([&] { return callsRun == 1; }, 200));
+  EXPECT_EQ(note(), "300");
+}
+
+TEST_F(EmulatedModemFixture, HostHangingUpEndsTheModemsCall) {
+  setCommand("ATZATS0=1");
+  startLine(&shortCall);
+  ASSERT_TRUE(runUntil([&] { return modem.modem().settings().s[0] == 1 && label() == kWaiting; }, 600));
+  modem.call();
+  ASSERT_TRUE(runUntil([&] { return callsRun == 1; }, 200));
+  EXPECT_TRUE(modem.connected());
+  ASSERT_TRUE(runUntil([&] { return label() == kHangingUp; }, 200));
+  ASSERT_TRUE(runUntil([&] { return !modem.connected(); }, 200));  // DTR off hung the modem up
+  EXPECT_EQ(modem.hangUps(), 1);
+  EXPECT_NE(modem.callerReceived().find("Bye."), std::string::npos);
+  ASSERT_TRUE(runUntil([&] { return label() == kWaiting; }, 300));
+  EXPECT_EQ(note(), "");
 }
 
 }  // namespace
