@@ -102,7 +102,9 @@ TEST(LinesConfig, BadLinesAreReportedWithTheirNumberAndStayClosed) {
     ASSERT_EQ(errors.size(), 1u) << k.line;
     EXPECT_EQ(errors[0], "LINES.CFG 3行目: " + k.reason + ".") << k.line;
     EXPECT_EQ(c[1].kind, LineKind::Tcp) << k.line;  // the good line still counts
-    if (k.channel != 0) EXPECT_EQ(c[k.channel].kind, LineKind::None) << k.line;
+    if (k.channel != 0) {
+      EXPECT_EQ(c[k.channel].kind, LineKind::None) << k.line;
+    }
     EXPECT_EQ(c[3].kind, LineKind::Telnet) << k.line;  // untouched default
   }
 }

@@ -1,0 +1,122 @@
+// Network lines in direct mode (lineOptions bit 0): no modem, the
+// connection is the cable.
+#include <gtest/gtest.h>
+
+#include "line_test_support.h"
+
+namespace velt::platform {
+namespace {
+
+using linetest::Client;
+using linetest::contains;
+using linetest::LineRig;
+
+constexpr uint16_t kDirect = 0x0001;
+
+struct DirectLine : ::testing::Test {
+  LineRig rig;
+  void SetUp() override {
+    ASSERT_TRUE(rig.open(LineKind::Tcp, kDirect)) << rig.error;
+    rig.openPort();
+  }
+  std::string hostUntil(const std::string& text) {
+    std::string got;
+    rig.hostReadUntil(got, [&](const std::string& g) { return contains(g, text); });
+    return got;
+  }
+};
+
+TEST_F(DirectLine, BytesPassAtOnceAndCdShowsTheConnection) {
+  EXPECT_FALSE(rig.carrier());
+  rig.hostWrite("into the void");  // nobody there: dropped, and the host is not held up
+  EXPECT_TRUE(rig.line->status() & kTxRdy);
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  EXPECT_FALSE(rig.ringing());
+  c.send("\r");
+  EXPECT_EQ(hostUntil("\r"), "\r");
+  rig.hostWrite("hello\r\n");
+  EXPECT_TRUE(rig.clientUntil(c, [&] { return c.input == "hello\r\n"; })) << c.input;
+}
+
+TEST_F(DirectLine, ClosedConnectionDropsCdAndIsReported) {
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  EXPECT_FALSE(rig.line->connectionClosed());
+  c.close();
+  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  EXPECT_TRUE(rig.line->connectionClosed());
+  EXPECT_EQ(rig.hostRead(), "");  // no modem, no NO CARRIER
+}
+
+TEST_F(DirectLine, NextCallerWaitsUntilTheHostHasNoticed) {
+  Client first(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  first.close();
+  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  // The host has not looked yet: a newcomer would walk into the old call.
+  Client second(rig.port());
+  EXPECT_TRUE(rig.clientUntil(second, [&] { return second.eof; }));
+  EXPECT_EQ(second.input, "\r\nBUSY\r\n");
+  EXPECT_FALSE(rig.carrier());
+
+  EXPECT_TRUE(rig.line->connectionClosed());  // the host notices
+  Client third(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  EXPECT_FALSE(rig.line->connectionClosed());
+  third.send("x");
+  EXPECT_EQ(hostUntil("x"), "x");
+}
+
+TEST_F(DirectLine, SecondCallerIsBusyWhileOneIsConnected) {
+  Client first(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  Client second(rig.port());
+  EXPECT_TRUE(rig.clientUntil(second, [&] { return second.eof; }));
+  EXPECT_EQ(second.input, "\r\nBUSY\r\n");
+  EXPECT_TRUE(rig.carrier());
+}
+
+TEST_F(DirectLine, DtrDropSendsQueuedOutputThenCloses) {
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  rig.hostWrite("logged out\r\n");
+  rig.line->writeCommand(kCmdHangUp);
+  rig.advanceMs(100);
+  EXPECT_TRUE(rig.clientUntil(c, [&] { return c.eof; }));
+  EXPECT_EQ(c.input, "logged out\r\n");
+  EXPECT_FALSE(rig.carrier());
+  EXPECT_TRUE(rig.line->connectionClosed());
+  // The host hung up itself, so the next caller comes straight through.
+  rig.line->writeCommand(kCmdRunRts);
+  Client next(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+}
+
+TEST_F(DirectLine, StalledCallerEndsTheConnection) {
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  std::string block(4096, 'q');
+  for (int quiet = 0, i = 0; quiet < 20 && i < 100000; ++i) {
+    quiet = rig.hostWrite(block) == 0 ? quiet + 1 : 0;
+    rig.pump();
+  }
+  ASSERT_FALSE(rig.line->status() & kTxRdy);
+  rig.advanceMs(kOutputStallMs + 100);
+  EXPECT_FALSE(rig.carrier());
+  EXPECT_TRUE(rig.line->connectionClosed());
+}
+
+TEST(DirectLineAbsent, AddressInUseGivesAnAbsentPortAndAMessage) {
+  LineRig first;
+  ASSERT_TRUE(first.open(LineKind::Tcp, kDirect));
+  LineRig second;
+  std::string address = "127.0.0.1:" + std::to_string(first.port());
+  EXPECT_FALSE(second.open(LineKind::Telnet, 0, LineCharset::Utf8, 9600, address));
+  EXPECT_EQ(second.line->status(), 0xFF);
+  EXPECT_EQ(second.line->signals(), 0xFF);
+  EXPECT_TRUE(contains(second.error, address)) << second.error;
+}
+
+}  // namespace
+}  // namespace velt::platform
