@@ -77,7 +77,8 @@ class SocketLine : public TransferLine {
   void sendRaw(const uint8_t* bytes, size_t count) override {
     size_t done = 0;
     while (done < count && !eof_) {
-      ssize_t n = ::write(fd_, bytes + done, count - done);
+      // MSG_NOSIGNAL: a peer that has exited must not kill the test.
+      ssize_t n = ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL);
       if (n > 0) {
         done += static_cast<size_t>(n);
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {

@@ -238,26 +238,6 @@ struct TransferRig : ::testing::Test {
     return engineDone && peerDone;
   }
 
-  // Runs until the engine returns; the peer may go on (it is unwound).
-  bool runEngine(std::function<void()> engine, std::function<void()> peer, uint64_t maxTicks = 200000) {
-    kernel.createTask([&, engine] {
-      engineStart = tickCount();
-      engine();
-      engineEnd = tickCount();
-      engineDone = true;
-    });
-    if (peer)
-      kernel.createTask([&, peer] {
-        peer();
-        peerDone = true;
-      });
-    kernel.startKernel();
-    uint64_t limit = ticks.elapsedTicks() + maxTicks;
-    while (!engineDone && ticks.elapsedTicks() < limit) pollWait(1);
-    kernel.stopKernel();
-    return engineDone;
-  }
-
   // Lets the engine run for `n` ticks and stops it there.
   void runFor(std::function<void()> engine, uint64_t n) {
     kernel.createTask([&, engine] {

@@ -46,7 +46,6 @@ struct YSenderLog {
   std::vector<uint8_t> batchEndAnswers;
   bool eotAcked = false;
   bool finished = false;
-  uint16_t firstRequestTick = 0;
 };
 
 // Waits for one of the receiver's requests ('C' or 'G'), ignoring ACKs.
@@ -60,7 +59,6 @@ int awaitRequest(MemoryEnd& end, uint16_t timeout) {
 void ymodemSender(MemoryEnd& end, const Bytes& file, const YSenderScript& script, YSenderLog& log) {
   const uint8_t request = script.streaming ? 'G' : 'C';
   if (awaitRequest(end, 60000) != request) return;
-  log.firstRequestTick = tickCount();
 
   std::string text = script.headerText.empty() ? std::to_string(file.size()) + " 6636321" : script.headerText;
   Bytes header = testing::makeBlock(0, testing::headerData(script.name, text), true);

@@ -35,7 +35,7 @@ struct YReceiverScript {
   bool doubleRequest = false;  // "C" twice before the header arrives
   std::set<int> nakOnce;       // data blocks NAKed on their first arrival
   int cancelAtBlock = 0;
-  int cancelBeforeRequest = false;
+  bool cancelBeforeRequest = false;
 };
 
 struct YReceiverLog {
