@@ -17,10 +17,9 @@
 namespace velt {
 namespace {
 
-using test::MemberSpec;
 
 // One ACCESS.DAT record, field by field at its offsets.
-struct RecordSpec {
+struct RecordFields {
   uint16_t channel = 1;
   std::string id, logName;
   std::array<uint8_t, 7> login{};
@@ -28,7 +27,7 @@ struct RecordSpec {
   std::string lineNote;
 };
 
-std::string recordBytes(const RecordSpec& r) {
+std::string recordBytes(const RecordFields& r) {
   std::string b(64, '\0');
   test::putLe16(b, 0, r.channel);
   test::putText(b, 2, r.id.substr(0, 10));
@@ -43,7 +42,7 @@ std::string recordBytes(const RecordSpec& r) {
 std::string numberedRecord(int k) {
   char id[12];
   std::snprintf(id, sizeof id, "ID%03d", k);
-  RecordSpec r;
+  RecordFields r;
   r.channel = static_cast<uint16_t>(k % 4);
   r.id = id;
   r.logName = std::string("Name") + id;
@@ -138,10 +137,10 @@ TEST_F(AccessLog, ShowsTheNewestRecordsAskedFor) {
 }
 
 TEST_F(AccessLog, RecordLinesAndFieldsThatFillTheirWidth) {
-  RecordSpec plain{2, "TARO", "Taro", {96, 4, 1, 1, 9, 5, 7}, {10, 11, 12}, "9600"};
+  RecordFields plain{2, "TARO", "Taro", {96, 4, 1, 1, 9, 5, 7}, {10, 11, 12}, "9600"};
   // ID, log name and line note without a terminator: each is shown to its
   // width and no further.
-  RecordSpec full{0, "ABCDEFGHIJ", "abcdefghijklmnopqrst", {100, 12, 31, 0, 23, 59, 59}, {0, 0, 1},
+  RecordFields full{0, "ABCDEFGHIJ", "abcdefghijklmnopqrst", {100, 12, 31, 0, 23, 59, 59}, {0, 0, 1},
                   "NOTE5678901234567890"};
   writeDataFile("ACCESS.DAT", recordBytes(plain) + recordBytes(full));
   std::string out = show("\r");

@@ -13,10 +13,6 @@
 namespace velt {
 namespace {
 
-using test::EntrySpec;
-using test::MemberSpec;
-using test::Say;
-
 // Fills a fixed-width field with text and zeros.
 template <size_t N>
 void store(char (&to)[N], const char* text) {
