@@ -62,7 +62,9 @@ bool SerialLine::open(std::string& error) {
   // the device up under us.
   t.c_cflag |= CS8 | CREAD | CLOCAL | HUPCL;
   if (config_.rtsCts) t.c_cflag |= CRTSCTS;
-  t.c_cc[VMIN] = 0;
+  // VMIN 1: a read with nothing waiting fails with EAGAIN instead of
+  // returning 0, which is kept to mean that the device has hung up.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   speed_t code = B9600;
   termiosSpeed(config_.bitRate, code);

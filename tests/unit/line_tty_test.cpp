@@ -1,0 +1,205 @@
+// Serial lines (tested on a pseudo-terminal standing in for the device) and
+// pty lines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "line_test_support.h"
+
+namespace velt::platform {
+namespace {
+
+using linetest::contains;
+using linetest::LineRig;
+
+// The far end of a device: a pty master whose slave the backend opens.
+struct FakeDevice {
+  int master = -1;
+  std::string slave;
+  FakeDevice() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    grantpt(master);
+    unlockpt(master);
+    slave = ptsname(master);
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+  }
+  ~FakeDevice() { ::close(master); }
+  void send(const std::string& s) { ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  std::string take() {
+    std::string s;
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) return s;
+      s.append(buffer, static_cast<size_t>(n));
+    }
+  }
+};
+
+std::string tempPath(const char* name) {
+  return "/tmp/velt-line-" + std::to_string(getpid()) + "-" + name;
+}
+
+TEST(SerialLine, BytesBothWaysAndTheBitRate) {
+  FakeDevice device;
+  LineRig rig;
+  ASSERT_TRUE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, device.slave)) << rig.error;
+  rig.openPort();
+  EXPECT_EQ(rig.line->address(), device.slave);
+  // A device that reports no modem lines shows CD, CS and DSR on.
+  EXPECT_TRUE(rig.carrier());
+  EXPECT_FALSE(rig.ringing());
+  EXPECT_EQ(rig.line->signals() & kSigCsOff, 0);
+  EXPECT_TRUE(rig.line->status() & kDsr);
+
+  device.send("ATZ\r");
+  std::string got;
+  rig.hostReadUntil(got, [](const std::string& g) { return g.size() >= 4; });
+  EXPECT_EQ(got, "ATZ\r");
+  EXPECT_TRUE(rig.carrier());  // an empty read is not a hang-up
+  rig.hostWrite("OK\r\n");
+  std::string back;
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    back += device.take();
+    return back.size() >= 4;
+  }));
+  EXPECT_EQ(back, "OK\r\n");
+
+  rig.line->setBitRate(2400);
+  int fd = ::open(device.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & PARENB, 0u);
+  ::close(fd);
+}
+
+TEST(SerialLine, RateWrittenInTheFileWins) {
+  FakeDevice device;
+  LineConfig config;
+  config.kind = LineKind::Serial;
+  config.address = device.slave;
+  config.bitRate = 19200;
+  config.explicitBitRate = true;
+  Reactor reactor;
+  VirtualTickSource ticks;
+  TickLineClock clock(ticks);
+  std::string error;
+  auto line = makeLineBackend(config, 0, reactor, clock, error);
+  ASSERT_TRUE(line->present()) << error;
+  line->setBitRate(300);
+  int fd = ::open(device.slave.c_str(), O_RDWR | O_NOCTTY);
+  termios t{};
+  tcgetattr(fd, &t);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+  ::close(fd);
+}
+
+TEST(SerialLine, MissingDeviceIsAbsent) {
+  LineRig rig;
+  EXPECT_FALSE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, "/dev/velt-no-such-device"));
+  EXPECT_EQ(rig.line->status(), 0xFF);
+  EXPECT_TRUE(contains(rig.error, "/dev/velt-no-such-device")) << rig.error;
+  // A file that is no terminal will not do either.
+  std::string path = tempPath("plain");
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fclose(f);
+  EXPECT_FALSE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, path));
+  EXPECT_EQ(rig.line->status(), 0xFF);
+  std::remove(path.c_str());
+}
+
+TEST(SerialLine, Utf8OptionTranslates) {
+  FakeDevice device;
+  LineRig rig;
+  ASSERT_TRUE(rig.open(LineKind::Serial, 0, LineCharset::Utf8, 9600, device.slave)) << rig.error;
+  rig.openPort();
+  rig.hostWrite(linetest::bytes({0x8A, 0xBF}));  // 漢 in Shift-JIS
+  std::string back;
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    back += device.take();
+    return back.size() >= 3;
+  }));
+  EXPECT_EQ(back, linetest::bytes({0xE6, 0xBC, 0xA2}));
+}
+
+struct PtyLineTest : ::testing::Test {
+  LineRig rig;
+  std::string link = tempPath("pty");
+  void TearDown() override {
+    rig.line.reset();
+    ::unlink(link.c_str());
+  }
+};
+
+TEST_F(PtyLineTest, PublishesTheSlaveAndShowsWhoIsThere) {
+  ASSERT_TRUE(rig.open(LineKind::Pty, 0, LineCharset::Sjis, 9600, link)) << rig.error;
+  rig.openPort();
+  struct stat st{};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  rig.advanceMs(500);
+  EXPECT_FALSE(rig.carrier());  // nobody has it open
+  rig.hostWrite("lost");         // and output goes nowhere
+  EXPECT_TRUE(rig.line->status() & kTxRdy);
+
+  int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  rig.advanceMs(300);
+  EXPECT_TRUE(rig.carrier());
+  EXPECT_FALSE(rig.line->connectionClosed());
+  ASSERT_EQ(::write(fd, "hi\r", 3), 3);
+  std::string got;
+  rig.hostReadUntil(got, [](const std::string& g) { return g.size() >= 3; });
+  EXPECT_EQ(got, "hi\r");  // raw: no line editing, CR stays CR
+  rig.hostWrite("yo\r\n");
+  std::string back;
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    char buffer[64];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) back.append(buffer, static_cast<size_t>(n));
+    return back.size() >= 4;
+  }));
+  EXPECT_EQ(back, "yo\r\n");
+
+  ::close(fd);
+  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  EXPECT_TRUE(rig.line->connectionClosed());
+  // Somebody else opens it later.
+  fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  rig.advanceMs(300);
+  EXPECT_TRUE(rig.carrier());
+  EXPECT_FALSE(rig.line->connectionClosed());
+  ASSERT_EQ(::write(fd, "again", 5), 5);
+  got.clear();
+  rig.hostReadUntil(got, [](const std::string& g) { return g.size() >= 5; });
+  EXPECT_EQ(got, "again");
+  ::close(fd);
+}
+
+TEST_F(PtyLineTest, RefusesToReplaceAFileAndRemovesItsLink) {
+  FILE* f = std::fopen(link.c_str(), "w");
+  std::fclose(f);
+  EXPECT_FALSE(rig.open(LineKind::Pty, 0, LineCharset::Sjis, 9600, link));
+  EXPECT_EQ(rig.line->status(), 0xFF);
+  ::unlink(link.c_str());
+  ASSERT_TRUE(rig.open(LineKind::Pty, 0, LineCharset::Sjis, 9600, link)) << rig.error;
+  rig.line.reset();
+  struct stat st{};
+  EXPECT_NE(::lstat(link.c_str(), &st), 0);  // gone with the line
+}
+
+}  // namespace
+}  // namespace velt::platform
