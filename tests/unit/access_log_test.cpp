@@ -17,7 +17,6 @@
 namespace velt {
 namespace {
 
-
 // One ACCESS.DAT record, field by field at its offsets.
 struct RecordFields {
   uint16_t channel = 1;
