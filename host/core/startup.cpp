@@ -6,6 +6,7 @@
 #include "host/core/channel.h"
 #include "host/core/clock_task.h"
 #include "host/core/console_loop.h"
+#include "host/core/features.h"
 #include "host/core/host_env.h"
 #include "host/core/idle_member.h"
 #include "host/core/kernel.h"
@@ -93,6 +94,7 @@ int hostMain(int argc, char** argv) {
 
   setUpChannels();
   loadHostTables();
+  installFeatures();
 
   platform::Reactor reactor;
   platform::RealTickSource ticks;
