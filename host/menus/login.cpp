@@ -67,6 +67,7 @@ void bindLogName(MemberRecord& member) {
   ChannelContext& ch = ownChannel();
   if (!isGuest(member)) {
     ch.logName = member.logName;
+    ++redrawCount;  // the console shows the new name
     return;
   }
   // The buffer is filled before logName points at it, so another task never
@@ -80,6 +81,7 @@ void bindLogName(MemberRecord& member) {
   std::string name = typed[0] ? std::string(typed) : fixedString(member.logName);
   setFixedString(ch.guestName, name);
   ch.logName = ch.guestName;
+  ++redrawCount;
 }
 
 }  // namespace velt
