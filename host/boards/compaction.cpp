@@ -226,4 +226,10 @@ void recoverMailStores() {
   for (uint32_t n = 0; n < env.maxMembers; ++n) recoverMailStore(static_cast<uint16_t>(n));
 }
 
+void recoverMessageStores() {
+  recoverMailStores();
+  OwnerGuard board(boardLock);
+  for (int b = 0; b < static_cast<int>(kBoardCount); ++b) recoverBoardStore(b);
+}
+
 }  // namespace velt

@@ -57,5 +57,8 @@ CompactResult compactSentList(uint16_t member);
 // carried out, and clears uncommitted staged files, for member numbers 0 to
 // maxMembers - 1. Start-up and each fresh run of the mail job call it.
 void recoverMailStores();
+// recoverMailStores and the same for the purge of boards 0-59: what
+// start-up calls once the environment and the board list are loaded.
+void recoverMessageStores();
 
 }  // namespace velt

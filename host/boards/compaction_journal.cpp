@@ -60,20 +60,49 @@ void applyFixes(const CompactionJournal& j) {
   }
 }
 
-int finishJournal(const CompactionJournal& j) {
-  OwnerGuard board(boardLock);
-  if (!applyFiles(j)) return -1;
-  applyFixes(j);
-  dos::remove(journalPath(j.member, j.target));
-  return 0;
-}
-
 bool readJournal(const std::string& path, CompactionJournal& out) {
   std::string raw;
   if (!dos::readWholeFile(path, raw)) return false;
   std::vector<uint8_t> bytes(raw.begin(), raw.end());
   return CompactionJournal::decode(bytes, out);
 }
+
+// Board journals are finished under the boardLock their caller holds; mail
+// journals take it here, inside the caller's mailLock.
+int applyJournal(const CompactionJournal& j) {
+  if (!applyFiles(j)) return -1;
+  applyFixes(j);
+  dos::remove(journalPath(j.member, j.target));
+  return 0;
+}
+
+int finishJournal(const CompactionJournal& j) {
+  if (j.target == JournalTarget::Board) return applyJournal(j);
+  OwnerGuard board(boardLock);
+  return applyJournal(j);
+}
+
+// Finishes the target's committed journal, or clears its staged files.
+void recoverTarget(uint16_t member, JournalTarget target) {
+  std::string path = journalPath(member, target);
+  if (path.empty()) return;
+  if (dos::exists(rewriteTempPath(path))) dos::remove(rewriteTempPath(path));  // never written whole
+  if (!dos::exists(path)) {
+    discardStaged(member, target);
+    return;
+  }
+  // A journal appears only whole (it is itself written crash-safely), so
+  // one that does not decode was damaged afterwards: it cannot be
+  // finished, and its staged files are dropped with it.
+  CompactionJournal j;
+  if (!readJournal(path, j) || j.member != member || j.target != target) {
+    dos::remove(path);
+    discardStaged(member, target);
+    return;
+  }
+  finishJournal(j);
+}
+
 
 }  // namespace
 
@@ -100,7 +129,7 @@ bool CompactionJournal::decode(const std::vector<uint8_t>& in, CompactionJournal
   if (in.size() < kHeaderSize) return false;
   for (size_t i = 0; i < 4; ++i)
     if (in[i] != kMagic[i]) return false;
-  if (in[4] != 1 && in[4] != 2) return false;
+  if (in[4] < 1 || in[4] > 3) return false;
   if (in[5] != 1 && in[5] != 2) return false;
   uint32_t count = bytes::getU32(&in[8]);
   if ((in.size() - kHeaderSize) / kFixSize != count || (in.size() - kHeaderSize) % kFixSize != 0) return false;
@@ -123,12 +152,17 @@ bool CompactionJournal::decode(const std::vector<uint8_t>& in, CompactionJournal
 }
 
 std::string journalPath(uint16_t member, JournalTarget target) {
+  if (target == JournalTarget::Board) {
+    std::string base = boardBase(member);
+    return base.empty() ? base : base + ".CPB";
+  }
   return mailBase(member) + (target == JournalTarget::Inbox ? ".CPI" : ".CPS");
 }
 
 std::vector<std::string> targetFiles(uint16_t member, JournalTarget target) {
   if (target == JournalTarget::SentList) return {sentList(member)};
-  std::string base = mailBase(member);
+  std::string base = target == JournalTarget::Board ? boardBase(member) : mailBase(member);
+  if (base.empty()) return {};
   return {indexPathOf(base), dataPathOf(base)};
 }
 
@@ -173,24 +207,13 @@ int commitJournal(const CompactionJournal& journal) {
 }
 
 void recoverMailStore(uint16_t member) {
-  for (JournalTarget target : {JournalTarget::Inbox, JournalTarget::SentList}) {
-    std::string path = journalPath(member, target);
-    removeIfThere(rewriteTempPath(path));  // a journal that never got written
-    CompactionJournal j;
-    if (!dos::exists(path)) {
-      discardStaged(member, target);
-      continue;
-    }
-    // A journal appears only whole (it is itself written crash-safely), so
-    // one that does not decode was damaged afterwards: it cannot be
-    // finished, and its staged files are dropped with it.
-    if (!readJournal(path, j) || j.member != member || j.target != target) {
-      dos::remove(path);
-      discardStaged(member, target);
-      continue;
-    }
-    finishJournal(j);
-  }
+  recoverTarget(member, JournalTarget::Inbox);
+  recoverTarget(member, JournalTarget::SentList);
+}
+
+void recoverBoardStore(int board) {
+  if (board < 0 || board > 0xFFFF) return;
+  recoverTarget(static_cast<uint16_t>(board), JournalTarget::Board);
 }
 
 }  // namespace velt

@@ -17,7 +17,8 @@
 
 namespace velt {
 
-enum class JournalTarget : uint8_t { Inbox = 1, SentList = 2 };
+// Board journals serve the board purge, whose member field is the board number.
+enum class JournalTarget : uint8_t { Inbox = 1, SentList = 2, Board = 3 };
 enum class JournalAction : uint8_t { Replace = 1, Remove = 2 };
 
 // One partner record to change: record partnerRecord (from 1) of
@@ -42,9 +43,10 @@ struct CompactionJournal {
   static bool decode(const std::vector<uint8_t>& bytes, CompactionJournal& out);
 };
 
-// Path of member m's journal for the target.
+// Path of member m's journal for the target (board b's for Board).
 std::string journalPath(uint16_t member, JournalTarget target);
-// The files a target consists of (inbox: index then data; sent list: .MIL).
+// The files a target consists of (inbox and board: index then data; sent
+// list: .MIL).
 std::vector<std::string> targetFiles(uint16_t member, JournalTarget target);
 
 // Copies src into the staged file "<dst>.$$$" and flushes it; every read and
@@ -62,5 +64,7 @@ int commitJournal(const CompactionJournal& journal);
 // Finishes a committed compaction of member m left by a stopped host, or
 // clears its uncommitted staged files. The caller holds mailLock.
 void recoverMailStore(uint16_t member);
+// The same for board b's purge. The caller holds boardLock.
+void recoverBoardStore(int board);
 
 }  // namespace velt

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/boards/background_jobs.h"
+#include "host/boards/board_purge.h"
 #include "host/boards/compaction.h"
 #include "host/boards/compaction_journal.h"
 #include "host/boards/mail_job.h"
@@ -518,6 +519,130 @@ TEST_F(MailJobTest, FreshRunFinishesACommittedCompactionFirst) {
   EXPECT_EQ(inbox.substr(0, 6), "mail 1");
   EXPECT_EQ(inbox.substr(128, 6), "mail 3");
   EXPECT_EQ(field16(inbox, 1, kOffLinkRecord), 0);
+}
+
+}  // namespace
+}  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+class BoardPurgeTest : public BoardsFixture {
+ protected:
+  std::string idx, bbs;
+  std::vector<RawRecord> records;
+  Bytes data;
+  BackgroundJob job{kSysBoardJob, &boardPurgeWork, &boardPurgeReset};
+
+  void SetUp() override {
+    BoardsFixture::SetUp();
+    boardPurgeReset();
+    std::strcpy(boardList[3].baseName, "TALK");
+    idx = boardDir + "TALK.IDX";
+    bbs = boardDir + "TALK.BBS";
+  }
+  void TearDown() override {
+    boardPurgeReset();
+    BoardsFixture::TearDown();
+  }
+  void add(const Bytes& text, const Bytes& file, uint16_t flags) {
+    RawRecord r;
+    r.title = "m" + std::to_string(records.size() + 1);
+    r.flags = static_cast<uint16_t>(flags | (file.empty() ? 0 : kMessageHasFile));
+    r.textOffset = static_cast<uint32_t>(data.size());
+    r.textLength = static_cast<uint32_t>(text.size());
+    r.fileLength = static_cast<uint32_t>(file.size());
+    r.replyTo = 1;
+    data += text + file;
+    records.push_back(r);
+  }
+  void write() {
+    Bytes index;
+    for (const RawRecord& r : records) index += r.bytes();
+    writeFile(idx, index);
+    writeFile(bbs, data);
+  }
+};
+
+TEST_F(BoardPurgeTest, DeletedTextsGoAndNumbersStay) {
+  add("keep one\r\n", "", 0);
+  add("deleted\r\n", "BINARY", kMessageDeleted);
+  add("keep two\r\n", "FILE", 0);
+  write();
+  ASSERT_EQ(purgeBoard(3), PurgeResult::Purged);
+  Bytes index = readFile(idx);
+  ASSERT_EQ(index.size(), 3u * 128);
+  EXPECT_EQ(index.substr(0, 128), records[0].bytes());
+  RawRecord gone = records[1];
+  gone.flags = kMessageDeleted | kMessagePurged | kMessageHasFile;
+  gone.textOffset = gone.textLength = gone.fileLength = 0;
+  EXPECT_EQ(index.substr(128, 128), gone.bytes());
+  RawRecord moved = records[2];
+  moved.textOffset = 10;
+  EXPECT_EQ(index.substr(256, 128), moved.bytes());
+  EXPECT_EQ(readFile(bbs), "keep one\r\nkeep two\r\nFILE");
+  EXPECT_FALSE(exists(boardDir + "TALK.BBK"));
+  EXPECT_FALSE(exists(boardDir + "TALK.CPB"));
+  // A second purge finds nothing left to do and leaves the files alone.
+  ino_t inode = inodeOf(idx);
+  EXPECT_EQ(purgeBoard(3), PurgeResult::Unchanged);
+  EXPECT_EQ(inodeOf(idx), inode);
+}
+
+TEST_F(BoardPurgeTest, BoardsWithoutDeletedMessagesOrFilesAreLeftAlone) {
+  add("a", "", 0);
+  write();
+  Bytes before = readFile(idx);
+  EXPECT_EQ(purgeBoard(3), PurgeResult::Unchanged);
+  EXPECT_EQ(readFile(idx), before);
+  EXPECT_EQ(purgeBoard(4), PurgeResult::NoBoard);
+  std::filesystem::remove(idx);
+  EXPECT_EQ(purgeBoard(3), PurgeResult::Unchanged);
+}
+
+TEST_F(BoardPurgeTest, FailedCopyKeepsTheOldBoard) {
+  add("keep", "", 0);
+  add("del", "", kMessageDeleted);
+  write();
+  Bytes index = readFile(idx);
+  std::filesystem::create_symlink("/dev/full", boardDir + "TALK.BBK");
+  EXPECT_EQ(purgeBoard(3), PurgeResult::Failed);
+  EXPECT_EQ(readFile(idx), index);
+  EXPECT_EQ(readFile(bbs), data);
+  EXPECT_NE(console.output.find("ボードファイルの整理に失敗しました."), std::string::npos);
+  EXPECT_EQ(boardLock.word, 0);
+}
+
+TEST_F(BoardPurgeTest, JobWalksTheBoardsAndGivesWay) {
+  add("keep", "", 0);
+  add("del", "", kMessageDeleted);
+  write();
+  systemFlags = kSysCallWaiting;
+  boardBgBoard = 2;
+  job.state = JobState::Running;
+  boardPurgeWork(job);
+  EXPECT_EQ(job.state, JobState::Idle);
+  EXPECT_EQ(boardBgBoard, 2);
+  systemFlags = 0;
+  job.state = JobState::Running;
+  boardPurgeWork(job);
+  EXPECT_EQ(job.state, JobState::Running);
+  EXPECT_EQ(readFile(bbs), "keep");
+  EXPECT_NE(console.output.find("\x1b[6;24H  59"), std::string::npos);
+}
+
+TEST_F(BoardPurgeTest, StartUpRecoveryFinishesACommittedPurge) {
+  add("keep", "", 0);
+  add("del", "", kMessageDeleted);
+  write();
+  Bytes newIndex = records[0].bytes();
+  writeFile(idx + ".$$$", newIndex);
+  writeFile(boardDir + "TALK.CPB", journalBytes(3, 1, 3, {}));
+  env.maxMembers = 2;
+  recoverMessageStores();
+  EXPECT_EQ(readFile(idx), newIndex);
+  EXPECT_EQ(readFile(bbs), data) << "its data file had already been renamed";
+  EXPECT_FALSE(exists(boardDir + "TALK.CPB"));
 }
 
 }  // namespace
