@@ -137,7 +137,9 @@ TEST_P(ModemInitSplit, EachFurtherAtWaitsForTheReplyAndSixtyTicks) {
 INSTANTIATE_TEST_SUITE_P(Cases, ModemInitSplit,
                          ::testing::Values(SplitCase{"ATZAT&F&D2S0=1", "ATZ", "AT&F&D2S0=1"},
                                            SplitCase{"atzate0s0=1", "atz", "ate0s0=1"},
-                                           SplitCase{"ATZaTE0S0=1", "ATZ", "aTE0S0=1"}));
+                                           SplitCase{"ATZaTE0S0=1", "ATZ", "aTE0S0=1"}),
+                         // Stable names: CTest finds each case by its name.
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(LineFixture, SilentModemIsPassedOverAfterThreeHundredTicks) {
   setCommand("ATZATH0");
