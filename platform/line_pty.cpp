@@ -70,7 +70,8 @@ bool PtyLine::slaveOpen() const {
 
 bool PtyLine::serviceDevice(uint64_t nowMs) {
   if (attached() || fd_ < 0) return false;
-  if (nowMs - lastLookMs_ < kLookIntervalMs && lastLookMs_ != 0) return false;
+  if (looked_ && nowMs - lastLookMs_ < kLookIntervalMs) return false;
+  looked_ = true;
   lastLookMs_ = nowMs;
   if (!slaveOpen()) return false;
   closed_ = false;
@@ -80,6 +81,7 @@ bool PtyLine::serviceDevice(uint64_t nowMs) {
 
 void PtyLine::onHangUpEvent() {
   peerLost();
+  looked_ = true;
   lastLookMs_ = clock_.nowMs();
 }
 

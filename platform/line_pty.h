@@ -30,6 +30,7 @@ class PtyLine : public TtyLine {
 
   std::string slaveName_;
   bool linked_ = false;
+  bool looked_ = false;
   uint64_t lastLookMs_ = 0;
 };
 

@@ -6,6 +6,8 @@
 
 #include <termios.h>
 
+#include <cstdint>
+
 #include "platform/line_tty.h"
 
 namespace velt::platform {
