@@ -58,7 +58,11 @@ void buildInbox(Pass& pass, int index, int data, uint32_t count, int newIndex, i
   uint32_t written = 0;  // length of the new data file
   for (uint32_t i = 0; i < count && pass.ok; ++i) {
     MessageRecord r;
-    if (!readMessage(index, static_cast<uint16_t>(i), r)) break;
+    // Every record counted is whole, so a failed read is an error, not the end.
+    if (!readMessage(index, static_cast<uint16_t>(i), r)) {
+      pass.ok = false;
+      break;
+    }
     if (inboxRetention(r, clockStamp, env.mailHoldMonths, env.deletedMailHoldMonths) != Retention::Keep) {
       ++pass.dropped;
       if (r.linkRecord != 0) pass.journal.fixes.push_back({r.linkMember, r.linkRecord, 0, true, 0});
@@ -89,7 +93,10 @@ void buildInbox(Pass& pass, int index, int data, uint32_t count, int newIndex, i
 void buildSentList(Pass& pass, int list, uint32_t count, int newList) {
   for (uint32_t i = 0; i < count && pass.ok; ++i) {
     MessageRecord r;
-    if (!readMessage(list, static_cast<uint16_t>(i), r)) break;
+    if (!readMessage(list, static_cast<uint16_t>(i), r)) {
+      pass.ok = false;
+      break;
+    }
     if (sentListExpired(r, clockStamp, env.mailHoldMonths)) {
       ++pass.dropped;
       // The inbox copy must not go on naming a record number that now

@@ -65,6 +65,7 @@ void mailJobReset() {
 void installMailJob() {
   jobWork.mail = &mailJobWork;
   jobWork.mailReset = &mailJobReset;
+  recoverMessageStores();
 }
 
 }  // namespace velt

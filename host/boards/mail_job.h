@@ -18,7 +18,10 @@ extern uint8_t mailBgPhase;
 void mailJobWork(BackgroundJob& job);
 void mailJobReset();
 
-// Installs the two into jobWork.mail and jobWork.mailReset (start-up).
+// Installs the two into jobWork.mail and jobWork.mailReset, and finishes
+// (or clears) any mailbox compaction or board purge that a stopped host left
+// half done, before any caller can read those files. Start-up calls it once
+// the environment and the board list are loaded.
 void installMailJob();
 
 }  // namespace velt

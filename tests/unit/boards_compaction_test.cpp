@@ -543,6 +543,7 @@ class BoardPurgeTest : public BoardsFixture {
   }
   void TearDown() override {
     boardPurgeReset();
+    jobWork = JobWork{};
     BoardsFixture::TearDown();
   }
   void add(const Bytes& text, const Bytes& file, uint16_t flags) {
@@ -639,7 +640,7 @@ TEST_F(BoardPurgeTest, StartUpRecoveryFinishesACommittedPurge) {
   writeFile(idx + ".$$$", newIndex);
   writeFile(boardDir + "TALK.CPB", journalBytes(3, 1, 3, {}));
   env.maxMembers = 2;
-  recoverMessageStores();
+  installMailJob();  // start-up
   EXPECT_EQ(readFile(idx), newIndex);
   EXPECT_EQ(readFile(bbs), data) << "its data file had already been renamed";
   EXPECT_FALSE(exists(boardDir + "TALK.CPB"));
