@@ -9,8 +9,8 @@
 namespace velt {
 namespace {
 
-using test::EntrySpec;
-using test::MemberSpec;
+using test::EntryData;
+using test::MemberData;
 using test::Say;
 
 class MenusCall : public test::CallFixture {
@@ -220,13 +220,18 @@ TEST_F(MenusCall, GuestWithoutANameShowsTheGuestIdsNameFromTheChannelBuffer) {
 TEST_F(MenusCall, OrdinaryMemberShowsTheRecordsOwnName) {
   const char* logNameDuringCall = nullptr;
   static const char** seen;
+  static uint16_t redrawsAtLogin;
   seen = &logNameDuringCall;
   setLoginMailCheck([] {
     *seen = ownChannel().logName;
+    redrawsAtLogin = redrawCount;
     return 0;
   });
+  redrawCount = 0;
   call({{"User_ID :", "HANAKO\r"}, {"Command?(?:help):", "bye\r"}});
   EXPECT_EQ(logNameDuringCall, member("HANAKO")->logName);
+  // The console redraws for the new member and again for the name.
+  EXPECT_GE(redrawsAtLogin, 2);
 }
 
 TEST_F(MenusCall, LoginLoadsTheMembersRightsRowAndPersonalRecord) {

@@ -11,7 +11,7 @@
 namespace velt {
 namespace {
 
-using test::EntrySpec;
+using test::EntryData;
 using test::Say;
 
 const char* const kEmptyRootPrompt = "[1~0]/Command?(?:help):";

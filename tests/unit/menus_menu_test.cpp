@@ -8,7 +8,7 @@
 namespace velt {
 namespace {
 
-using test::EntrySpec;
+using test::EntryData;
 using test::Say;
 
 const Say kLoginHanako{"User_ID :", "HANAKO\r"};

@@ -29,14 +29,14 @@ inline void putText(std::string& bytes, size_t at, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) bytes[at + i] = text[i];
 }
 
-struct MemberSpec {
+struct MemberData {
   std::string id, password, logName;
   uint16_t memberNo = 0, level = 0;
   uint8_t stopLines = 0, options = 0;
   uint16_t rights = 0;
 };
 
-inline std::string memberBytes(const MemberSpec& m) {
+inline std::string memberBytes(const MemberData& m) {
   std::string b(64, '\0');
   putText(b, 0, m.id);
   putText(b, 10, m.password);
@@ -49,7 +49,7 @@ inline std::string memberBytes(const MemberSpec& m) {
   return b;
 }
 
-struct EntrySpec {
+struct EntryData {
   std::string name;
   uint16_t accessMask = 0x00FF;
   uint16_t kind = 0;
@@ -59,7 +59,7 @@ struct EntrySpec {
   std::string jumpName, argument;
 };
 
-inline std::string entryBytes(const EntrySpec& e) {
+inline std::string entryBytes(const EntryData& e) {
   std::string b(64, '\0');
   putText(b, 0, e.name);
   putLe16(b, 20, e.accessMask);
@@ -123,16 +123,16 @@ class CallFixture : public TerminalFixture {
     TerminalFixture::TearDown();
   }
 
-  void writeMembers(const std::vector<MemberSpec>& members) {
+  void writeMembers(const std::vector<MemberData>& members) {
     std::string bytes;
-    for (const MemberSpec& m : members) bytes += memberBytes(m);
+    for (const MemberData& m : members) bytes += memberBytes(m);
     writeDataFile("USERID.DAT", bytes);
     ASSERT_EQ(memberList.loadMembers(dataDir + "/USERID.DAT"), static_cast<int>(members.size()));
   }
 
-  void writeMenu(const std::vector<EntrySpec>& entries) {
+  void writeMenu(const std::vector<EntryData>& entries) {
     std::string bytes;
-    for (const EntrySpec& e : entries) bytes += entryBytes(e);
+    for (const EntryData& e : entries) bytes += entryBytes(e);
     writeMenuBytes(bytes);
   }
 
