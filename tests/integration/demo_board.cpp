@@ -1,0 +1,114 @@
+#include "tests/integration/demo_board.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace velt::itest {
+
+DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole) {
+  std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir_.path() + "' >/dev/null";
+  if (system(cmd.c_str()) != 0) return;
+  std::string lines;
+  for (int ch = 1; ch <= 3; ++ch) {
+    ports_[ch] = freePort();
+    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + "\n";
+  }
+  writeFile(dir_.file("LINES.CFG"), lines);
+  if (!host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole)) return;
+  // The lines listen once "ch.3" has been opened.
+  ready_ = host_.waitForOutput("ch.3", 10000);
+}
+
+DemoBoard::~DemoBoard() {
+  if (!stopped_) stop();
+}
+
+int DemoBoard::stop() {
+  stopped_ = true;
+  host_.signal(SIGTERM);
+  return host_.wait(15000);
+}
+
+Caller::Caller(int port) { fd_ = connectLoopback(port); }
+
+Caller::~Caller() { hangUp(); }
+
+void Caller::hangUp() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void Caller::readSome(int timeoutMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return;
+  char buf[4096];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    hangUp();
+    return;
+  }
+  // Drop telnet commands: IAC, then one command byte, then an option byte
+  // for WILL/WONT/DO/DONT; subnegotiations up to IAC SE.
+  for (ssize_t i = 0; i < n; ++i) {
+    auto b = static_cast<uint8_t>(buf[i]);
+    switch (telnetState_) {
+      case 0:
+        if (b == 0xFF) telnetState_ = 1;
+        else got_.push_back(static_cast<char>(b));
+        break;
+      case 1:
+        if (b == 0xFF) { got_.push_back('\xFF'); telnetState_ = 0; }
+        else if (b >= 0xFB) telnetState_ = 2;
+        else if (b == 0xFA) telnetState_ = 3;
+        else telnetState_ = 0;
+        break;
+      case 2:
+        telnetState_ = 0;
+        break;
+      case 3:
+        if (b == 0xFF) telnetState_ = 4;
+        break;
+      case 4:
+        telnetState_ = b == 0xF0 ? 0 : 3;
+        break;
+    }
+  }
+}
+
+bool Caller::expect(const std::string& utf8, int timeoutMs) {
+  std::string want = sjis(utf8);
+  for (int waited = 0; waited <= timeoutMs; waited += 20) {
+    size_t at = got_.find(want, mark_);
+    if (at != std::string::npos) {
+      mark_ = at + want.size();
+      return true;
+    }
+    if (fd_ < 0) return false;
+    readSome(20);
+  }
+  return false;
+}
+
+void Caller::send(const std::string& utf8) { sendRaw(sjis(utf8)); }
+
+void Caller::sendRaw(const std::string& bytes) {
+  if (fd_ >= 0 && write(fd_, bytes.data(), bytes.size()) < 0) hangUp();
+}
+
+bool logIn(Caller& caller, const std::string& id, const std::string& password) {
+  if (!caller.expect("User_ID :")) return false;
+  caller.send(id + "\r");
+  if (!password.empty()) {
+    if (!caller.expect("PassWord:")) return false;
+    caller.send(password + "\r");
+  } else if (id == "GUEST" || id == "guest") {
+    if (!caller.expect("LogName:")) return false;
+    caller.send("tester\r");
+  }
+  return caller.expect("Command?");
+}
+
+}  // namespace velt::itest
