@@ -19,12 +19,17 @@ void mailReset() {
   if (jobWork.mailReset) jobWork.mailReset();
 }
 void wallTrimWork(BackgroundJob& job) { (jobWork.wallTrim ? jobWork.wallTrim : endAtOnce)(job); }
+void boardPurgeWork(BackgroundJob& job) { (jobWork.boardPurge ? jobWork.boardPurge : endAtOnce)(job); }
+void boardPurgeReset() {
+  if (jobWork.boardPurgeReset) jobWork.boardPurgeReset();
+}
 
 // The jobs in the order the console loop serves them.
 BackgroundJob dayChangeJob{kSysDayChangeJob, &dayChangeWork, nullptr};
 BackgroundJob mailJob{kSysMailJob, &mailWork, &mailReset};
 BackgroundJob saveJob{kSysSaveJob, &saveJobWork, nullptr};
 BackgroundJob wallTrimJob{kSysWallTrimJob, &wallTrimWork, nullptr};
+BackgroundJob boardPurgeJob{kSysBoardJob, &boardPurgeWork, &boardPurgeReset};
 
 }  // namespace
 
@@ -63,8 +68,13 @@ void saveJobWork(BackgroundJob&) {
 void runBackgroundJobs() {
   for (BackgroundJob* job : {&dayChangeJob, &mailJob, &saveJob, &wallTrimJob})
     if (systemFlags & job->requestBit) bgFrame(*job);
-  // The board purge request has no job of its own: it is cleared at once.
-  systemFlags &= static_cast<uint16_t>(~kSysBoardJob);
+  // The board purge runs after the others when it is installed; otherwise
+  // its request is simply cleared.
+  if (!(systemFlags & kSysBoardJob)) return;
+  if (jobWork.boardPurge)
+    bgFrame(boardPurgeJob);
+  else
+    systemFlags &= static_cast<uint16_t>(~kSysBoardJob);
 }
 
 }  // namespace velt

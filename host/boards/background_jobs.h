@@ -35,6 +35,8 @@ struct JobWork {
   void (*mail)(BackgroundJob&) = nullptr;       // mailbox compaction
   void (*mailReset)() = nullptr;
   void (*wallTrim)(BackgroundJob&) = nullptr;   // time-lag chat trim
+  void (*boardPurge)(BackgroundJob&) = nullptr; // board purge; without it the request is dropped
+  void (*boardPurgeReset)() = nullptr;
 };
 extern JobWork jobWork;
 

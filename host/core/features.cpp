@@ -1,8 +1,11 @@
 #include "host/core/features.h"
 
+#include "host/boards/background_jobs.h"
+#include "host/boards/board_purge.h"
 #include "host/boards/mail_job.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
+#include "host/transfer/transfer_dialogs.h"
 
 namespace velt {
 
@@ -10,6 +13,9 @@ void installFeatures() {
   installPersonalSettings();
   installAccessLog();
   installMailJob();
+  jobWork.boardPurge = &boardPurgeWork;
+  jobWork.boardPurgeReset = &boardPurgeReset;
+  installTransferDialogs();
 }
 
 }  // namespace velt
