@@ -1,6 +1,7 @@
 // Start-up and shutdown of the real host program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "tests/integration/host_process.h"
 
@@ -69,6 +70,61 @@ TEST(HostStartup, EnvironmentFileFromArgumentAndNewVeltlogIsZero) {
   std::string after = readFile(dir.file("d/VELTLOG.DAT"));
   ASSERT_EQ(after.size(), 256u);
   EXPECT_EQ(after.substr(6), std::string(250, '\0'));
+}
+
+}  // namespace
+}  // namespace velt::itest
+
+namespace velt::itest {
+namespace {
+
+// Damaged data files of every kind: the host still starts and stops cleanly.
+TEST(HostStartup, DamagedDataFilesNeitherCrashNorStopTheStart) {
+  struct Damage {
+    const char* name;
+    std::string (*make)();
+  };
+  const Damage damages[] = {
+      {"all 0xFF", [] { return std::string(70000, '\xFF'); }},
+      {"truncated", [] { return std::string(37, '\x41'); }},
+      {"random", [] {
+         std::string s(50000, '\0');
+         uint32_t x = 12345;
+         for (auto& c : s) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+         return s;
+       }},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    TempDir dir;
+    writeFile(dir.file("VELT.CFG"), envImage("", 0));
+    for (const char* f : {"USERID.DAT", "USER.DAT", "MENU.DAT", "BBSLIST.DAT", "USERLV.DAT", "VELTLOG.DAT", "ACCESS.DAT"})
+      writeFile(dir.file(f), d.make());
+    HostProcess host;
+    ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
+    ASSERT_TRUE(host.waitForOutput(sjis("console をオープンしました."), 10000)) << host.output();
+    ASSERT_TRUE(host.waitForOutput("VSYNC", 10000));  // the console screen is up
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(10000), 0) << host.output();
+  }
+}
+
+TEST(HostStartup, BadLinesConfigLineIsReportedAndTheOthersOpen) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage("", 2));
+  int port = freePort();
+  writeFile(dir.file("LINES.CFG"), "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n2 carrier-pigeon somewhere\n");
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
+  ASSERT_TRUE(host.waitForOutput(sjis("ch.1 をオープンしました."), 10000)) << host.output();
+  EXPECT_TRUE(host.waitForOutput("3", 2000));
+  int fd = connectLoopback(port);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(10000), 0);
+  // Line 3 of the file is named in the report, and channel 2 was not opened.
+  EXPECT_EQ(host.output().find(sjis("ch.2 をオープンしました.")), std::string::npos);
 }
 
 }  // namespace
