@@ -2,6 +2,7 @@
 
 #include "host/boards/background_jobs.h"
 #include "host/boards/board_purge.h"
+#include "host/boards/board_reader.h"
 #include "host/boards/mail_job.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
@@ -13,6 +14,7 @@ void installFeatures() {
   installPersonalSettings();
   installAccessLog();
   installMailJob();
+  installBoardReader();
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;
   installTransferDialogs();
