@@ -158,6 +158,7 @@ void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
     telnet_->receive(bytes, count, data, wire_);
     link_.send(wire_);
     if (telnet_->failed()) {
+      callEnded(false);  // the caller's doing: the host has yet to notice
       link_.hangUpNow();
       return;
     }
