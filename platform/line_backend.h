@@ -9,6 +9,10 @@
 // host's AT commands are answered, an incoming connection rings, and the
 // call is answered by S0 or by "ATA". In direct mode the connection is the
 // cable: bytes pass at once and CD shows whether a caller is connected.
+// On both kinds of network line the host dropping DTR (command 0x15 or 0x10,
+// held for 50 ms) sends what is queued and then closes the connection.
+// Serial and pty lines have no modem of their own: whatever is at the other
+// end of the device answers the host.
 //
 // Start-up, in short:
 //   std::vector<std::string> errors;
