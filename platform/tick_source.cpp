@@ -17,15 +17,17 @@ RealTickSource::RealTickSource() : startNs_(monotonicNs()) {}
 
 uint64_t RealTickSource::elapsedTicks() { return static_cast<uint64_t>((monotonicNs() - startNs_) / kNsPerTick); }
 
-void RealTickSource::idleWait(Reactor& reactor) {
+void RealTickSource::idleWait(Reactor& reactor, uint64_t ticks) {
+  if (ticks < 1) ticks = 1;
+  if (ticks > 10 * kTicksPerSecond) ticks = 10 * kTicksPerSecond;
   int64_t now = monotonicNs() - startNs_;
-  int64_t next = (now / kNsPerTick + 1) * kNsPerTick;
-  int ms = static_cast<int>((next - now + 999999) / 1000000);
+  int64_t until = (now / kNsPerTick + static_cast<int64_t>(ticks)) * kNsPerTick;
+  int ms = static_cast<int>((until - now + 999999) / 1000000);
   reactor.poll(ms < 1 ? 1 : ms);
 }
 
-void VirtualTickSource::idleWait(Reactor& reactor) {
-  if (!reactor.poll(0)) ++ticks_;
+void VirtualTickSource::idleWait(Reactor& reactor, uint64_t ticks) {
+  if (!reactor.poll(0)) ticks_ += ticks < 1 ? 1 : ticks;
 }
 
 }  // namespace velt::platform

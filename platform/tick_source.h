@@ -16,26 +16,27 @@ class TickSource {
   virtual ~TickSource() = default;
   // Ticks since the source was made.
   virtual uint64_t elapsedTicks() = 0;
-  // Blocks until the next tick or an I/O event, whichever comes first.
-  virtual void idleWait(Reactor& reactor) = 0;
+  // Blocks until `ticks` more ticks have begun (at least one) or an I/O
+  // event comes, whichever is first.
+  virtual void idleWait(Reactor& reactor, uint64_t ticks) = 0;
 };
 
 class RealTickSource : public TickSource {
  public:
   RealTickSource();
   uint64_t elapsedTicks() override;
-  void idleWait(Reactor& reactor) override;
+  void idleWait(Reactor& reactor, uint64_t ticks) override;
 
  private:
   int64_t startNs_;
 };
 
-// Advances one tick per idle wait (after looking once at the descriptors),
-// or when a test calls advance().
+// Advances to the end of an idle wait at once (after looking once at the
+// descriptors), or when a test calls advance().
 class VirtualTickSource : public TickSource {
  public:
   uint64_t elapsedTicks() override { return ticks_; }
-  void idleWait(Reactor& reactor) override;
+  void idleWait(Reactor& reactor, uint64_t ticks) override;
   void advance(uint64_t n = 1) { ticks_ += n; }
 
  private:

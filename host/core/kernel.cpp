@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -142,16 +143,32 @@ bool TaskKernel::allReadyTasksIdle() const {
   return idleStreak_ >= ready;
 }
 
-void TaskKernel::switchTask(bool progress) {
+// How long the process may sleep when every ready task only polls: one tick
+// when a task polls in a yield loop, else until the nearest wait counter runs
+// out (an I/O event ends the sleep sooner).
+uint64_t TaskKernel::ticksUntilNeeded() const {
+  uint64_t nearest = UINT64_MAX;
+  for (int t = 0; t < taskCount_; ++t) {
+    if (waitTicks_[t] == 0) {
+      if (t != 0 || polling_[0]) return 1;
+      continue;
+    }
+    if (waitTicks_[t] > 0) nearest = std::min<uint64_t>(nearest, static_cast<uint64_t>(waitTicks_[t]));
+  }
+  return nearest == UINT64_MAX ? 1 : nearest;
+}
+
+void TaskKernel::switchTask(bool progress, bool polling) {
   if (unwinding_) {
     if (currentTask_ != 0 && std::uncaught_exceptions() == 0) throw TaskUnwind{};
     return;
   }
   if (!running_) return;
+  polling_[currentTask_] = polling;
   idleStreak_ = progress ? 0 : idleStreak_ + 1;
   processTicks();
   if (allReadyTasksIdle()) {
-    ticks_.idleWait(reactor_);
+    ticks_.idleWait(reactor_, ticksUntilNeeded());
     lastPollTick_ = ticks_.elapsedTicks();
     processTicks();
     idleStreak_ = 0;
@@ -196,7 +213,7 @@ void TaskKernel::unwindTasks() {
   unwinding_ = false;
 }
 
-void TaskKernel::yield() { switchTask(false); }
+void TaskKernel::yield() { switchTask(false, true); }
 
 void TaskKernel::sleepTicks(uint16_t n) {
   waitTicks_[currentTask_] = static_cast<int16_t>(n);

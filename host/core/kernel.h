@@ -74,10 +74,14 @@ class TaskKernel {
 
   static void trampoline(int kernelLow, int kernelHigh);
   void runCurrent();
-  void switchTask(bool progress);
+  // progress: the task did work (an OS call, a sleep); a plain yield is a
+  // poll that found nothing. polling: the task wants to run again at the
+  // next tick even though its wait counter is 0 (a yield loop).
+  void switchTask(bool progress, bool polling = false);
   void transferTo(uint16_t next);
   uint16_t chooseNext() const;
   bool allReadyTasksIdle() const;
+  uint64_t ticksUntilNeeded() const;
   void processTicks();
   void unwindTasks();
 
@@ -85,6 +89,7 @@ class TaskKernel {
   platform::Reactor& reactor_;
   std::array<Task, kMaxTasks> tasks_{};
   std::array<int16_t, kMaxTasks> waitTicks_{};
+  std::array<bool, kMaxTasks> polling_{};
   uint16_t taskCount_ = 1;
   uint16_t currentTask_ = 0;
   uint16_t tickCount_ = 0;

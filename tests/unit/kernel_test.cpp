@@ -188,3 +188,45 @@ TEST_F(KernelFixture, DestroyingKernelUnwindsTaskStacks) {
 
 }  // namespace
 }  // namespace velt
+
+namespace velt {
+namespace {
+
+// Records how long the kernel asks to sleep when nothing is ready.
+class CountingTicks : public platform::VirtualTickSource {
+ public:
+  void idleWait(platform::Reactor& reactor, uint64_t ticks) override {
+    requests.push_back(ticks);
+    VirtualTickSource::idleWait(reactor, ticks);
+  }
+  std::vector<uint64_t> requests;
+};
+
+TEST(KernelIdle, SleepsUntilTheNearestWaitEnds) {
+  CountingTicks ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  kernel.createTask([] {
+    for (;;) sleepTicks(28);
+  });
+  kernel.startKernel();
+  pollWait(100);
+  // No wake-up at every tick: each sleep lasts until the line task's or
+  // task 0's own counter runs out.
+  EXPECT_LE(ticks.requests.size(), 6u);
+  for (uint64_t r : ticks.requests) EXPECT_GT(r, 1u);
+  EXPECT_EQ(ticks.elapsedTicks(), 100u);
+}
+
+TEST(KernelIdle, YieldLoopWakesAtEveryTick) {
+  CountingTicks ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  kernel.startKernel();
+  uint16_t start = tickCount();
+  while (static_cast<uint16_t>(tickCount() - start) < 5) yield();
+  EXPECT_EQ(ticks.requests, (std::vector<uint64_t>{1, 1, 1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace velt

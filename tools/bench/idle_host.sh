@@ -12,8 +12,8 @@ hostbin="$here/$build/host"
 mkdemo="$here/$build/tools/mkdemo"
 tick=$(getconf CLK_TCK)
 
-cpu_of() {  # utime + stime in clock ticks
-  awk '{print $14 + $15}' "/proc/$1/stat"
+cpu_of() {  # nanoseconds on a CPU, summed over the process's threads
+  cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d", s}'
 }
 
 measure() {  # label pid
@@ -24,7 +24,7 @@ measure() {  # label pid
   local hwm
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$2/status")
   awk -v l="$1" -v b="$before" -v a="$after" -v t="$tick" -v s="$secs" -v h="$hwm" \
-    'BEGIN { printf "%-40s cpu %6.3f %%  peak rss %6.2f MiB\n", l, (a - b) / t / s * 100, h / 1024 }'
+    'BEGIN { printf "%-40s cpu %6.3f %%  peak rss %6.2f MiB\n", l, (a - b) / 1e9 / s * 100, h / 1024 }'
 }
 
 run_case() {  # label maxLines callers
