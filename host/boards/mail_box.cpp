@@ -23,18 +23,20 @@ constexpr int kCommandLimit = 150;
 const char* const kCommandWords[] = {"",  "V",  "W",   "R", "T", "DEL", "?", "RM", "U",
                                      "DOW", "N", "P", "TB", "+", "-",   "ARE", "F", "REN"};
 
-// Flags that make the search for the next mail pass a record by.
-uint16_t skipMask(uint16_t mode) {
+// Flags that make the search for the next mail pass a record by. A mail
+// already read is passed by unless the caller named it by its number: the
+// number must reach it, or read mail could never be shown again.
+uint16_t skipMask(uint16_t mode, bool named) {
   uint16_t mask = kMessageDeleted | kMessagePurged;
-  if (mode & mailbox::kModeMailbox) mask |= kMessageRead;
+  if ((mode & mailbox::kModeMailbox) && !named) mask |= kMessageRead;
   return mask;
 }
 
 // The first readable message from n on (backwards: downwards); a number
 // past the end stays as it is.
-uint32_t nextReadable(const MailboxVisit& v, uint32_t n, bool backwards) {
+uint32_t nextReadable(const MailboxVisit& v, uint32_t n, bool backwards, bool named) {
   if (n == 0) n = 1;
-  const uint16_t mask = skipMask(v.mode);
+  const uint16_t mask = skipMask(v.mode, named);
   while (n >= 1 && n <= v.count) {
     MessageRecord r;
     if (readMessage(v.indexPath, static_cast<uint16_t>(n - 1), r) && !(r.flags & mask)) break;
@@ -188,7 +190,8 @@ int runMailbox(const std::string& base, const char* heading, uint16_t mode) {
   v.mode = mode;
   v.count = messageCount(v.indexPath);
   while (ch.endFlags == 0) {
-    v.current = nextReadable(v, v.current, v.command == mailbox::kPrevious);
+    const bool named = v.command == mailbox::kNumber && v.argument != 0;
+    v.current = nextReadable(v, v.current, v.command == mailbox::kPrevious, named);
     newLine();
     pagedString(">>> ");
     colourLine(heading, kAttrGreen);
