@@ -29,12 +29,38 @@ bool portPending(int port) {
   return rx || tx;
 }
 
-bool levelPending(int level) {
-  if (!levelDeliverable(level)) return false;
+// The ports that can raise an interrupt, grouped by level in priority
+// order: open, with a device, on a hooked and unmasked level. Ports are
+// opened, closed and masked only outside the service, so one collection
+// holds for a whole run of interrupts.
+struct ServiceSet {
+  struct Level {
+    int level;
+    int count;
+    int ports[kSerialPorts];
+  };
+  int count = 0;
+  Level levels[kLevels];
+};
+
+ServiceSet collectPorts() {
   const SerialDriver& d = serialDriver();
-  for (int p = 0; p < kSerialPorts; ++p) {
-    if (d.ports[p].level == level && portPending(p)) return true;
+  ServiceSet set;
+  for (int level : kLevelPriority) {
+    if (!levelDeliverable(level)) continue;
+    ServiceSet::Level& l = set.levels[set.count];
+    l.level = level;
+    l.count = 0;
+    for (int p = 0; p < kSerialPorts; ++p)
+      if (d.ports[p].level == level && d.ports[p].open && d.ports[p].device) l.ports[l.count++] = p;
+    if (l.count) ++set.count;
   }
+  return set;
+}
+
+bool levelPending(const ServiceSet::Level& l) {
+  for (int i = 0; i < l.count; ++i)
+    if (portPending(l.ports[i])) return true;
   return false;
 }
 
@@ -134,22 +160,31 @@ void serveBuiltInPort() {
 
 }  // namespace
 
-bool serviceOneInterrupt() {
-  for (int level : kLevelPriority) {
-    if (!levelPending(level)) continue;
-    if (level == kBuiltInLevel) {
+namespace {
+
+bool serveOne(const ServiceSet& set) {
+  for (int i = 0; i < set.count; ++i) {
+    const ServiceSet::Level& l = set.levels[i];
+    if (!levelPending(l)) continue;
+    if (l.level == kBuiltInLevel) {
       serveBuiltInPort();
     } else {
-      serveExtensionLevel(level);
+      serveExtensionLevel(l.level);
     }
     return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool serviceOneInterrupt() { return serveOne(collectPorts()); }
+
 bool serviceSerialInterrupts() {
+  ServiceSet set = collectPorts();
+  if (set.count == 0) return false;
   bool served = false;
-  for (int i = 0; i < kInterruptBudget && serviceOneInterrupt(); ++i) served = true;
+  for (int i = 0; i < kInterruptBudget && serveOne(set); ++i) served = true;
   return served;
 }
 
