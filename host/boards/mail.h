@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/boards/board_reader_context.h"
 #include "shared/member_records.h"
 #include "shared/message_record.h"
 
@@ -27,16 +28,17 @@ extern const char* const kMailArrivedNotice;
 
 // ---- the menu kinds and the login check ----
 // Registers the mail kinds (5 read, 6 send, 7 send to a fixed ID, 8 sent
-// list) and the login mail check.
+// list), the login mail check and the mailbox steps of the board reader.
 void installMail();
 
 // The login mail check: shows how many mails are waiting and how many of
 // them are unread. Returns the number of mails not deleted.
 int checkMail();
 
-// Menu kind 5: the own mailbox. Returns the reader's last command code:
-// -1 when the caller left by a jump or a break, 0 when the caller should go
-// back to the menu the mailbox was chosen from.
+// Menu kind 5: the own mailbox in the board reader's mailbox mode. Returns
+// the reader's last command code: -1 when the caller left by a jump or a
+// break, 0 when the caller should go back to the menu the mailbox was
+// chosen from.
 int readMail();
 
 // Menu kind 6 (and W inside a mailbox): asks for a receiver, composes and
@@ -76,7 +78,16 @@ void notifyMail(uint16_t member);
 // 0, or -1 when there is no such member or the mail could not be stored.
 int sendSystemMail(const char* id, const char* title);
 
-// ---- steps the mailbox reader runs ----
+// ---- steps the mailbox reader runs (installMail hands them to it) ----
+// RM, and R in a mailbox: the target is the command's number when it names
+// a message, else the last mail read. Refused without the return-mail bit
+// in mode. Closes the reader's handles around the answer.
+int answerByMailIn(ReaderContext& context, uint16_t mode);
+// The read step after the text of the context's current mail, with the
+// reader's handles closed around the update.
+void markReadIn(ReaderContext& context);
+
+// The same steps on a store named by its index path.
 // Answers mail number target of the store by mail to its writer, with the
 // same title (the reader has closed its own handles around the call).
 // target 0 or past the end gives "データ番号が指定されていないか,番号が正しくありません.".

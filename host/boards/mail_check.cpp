@@ -1,6 +1,7 @@
 // The mail check at login, and the registration of the mail menu kinds.
 #include <cstdio>
 
+#include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/message_store.h"
 #include "host/core/channel.h"
@@ -71,6 +72,11 @@ void installMail() {
   registerKind(kKindMailSendFixed, sendMailToKind);
   registerKind(kKindSentMail, sentMailKind);
   setLoginMailCheck(checkMail);
+  MailboxHooks hooks;
+  hooks.sendMail = &sendMail;
+  hooks.answerByMail = &answerByMailIn;
+  hooks.markRead = &markReadIn;
+  setMailboxHooks(hooks);
 }
 
 }  // namespace velt

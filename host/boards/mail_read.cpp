@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/boards/mail.h"
-#include "host/boards/mail_box.h"
+#include "host/boards/board_reader.h"
 #include "host/boards/mail_view.h"
 #include "host/boards/message_store.h"
 #include "host/core/channel.h"
@@ -16,7 +16,7 @@ namespace velt {
 
 int readMail() {
   const ChannelContext& ch = ownChannel();
-  return runMailbox(mailBase(ch.member ? ch.member->memberNo : 0), "電子メール", kMailboxMode);
+  return readStore(mailBase(ch.member ? ch.member->memberNo : 0), "電子メール", kMailboxMode, nullptr);
 }
 
 int markRead(const std::string& indexPath, uint16_t n) {
@@ -74,6 +74,27 @@ int answerByMail(const std::string& indexPath, uint16_t target) {
   }
   notifyMail(writer.memberNo);
   return 0;
+}
+
+int answerByMailIn(ReaderContext& context, uint16_t mode) {
+  if (!(mode & kModeReturnMail)) {
+    mailError(MailError::NoReturnMail);
+    return -1;
+  }
+  uint16_t target = context.lastRead;
+  if (context.argument >= 1 && context.argument <= context.count) target = context.argument;
+  // The answer is typed and delivered with the reader's handles closed: the
+  // delivery may write into this very store (an answer to oneself).
+  closeStore(context);
+  int result = answerByMail(context.index(), target);
+  reopenStore(context);
+  return result;
+}
+
+void markReadIn(ReaderContext& context) {
+  closeStore(context);
+  markRead(context.index(), context.current);
+  reopenStore(context);
 }
 
 }  // namespace velt

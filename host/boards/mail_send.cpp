@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/mail_view.h"
 #include "host/boards/message_store.h"
@@ -21,33 +22,12 @@ const char* const kMailArrivedNotice = "[System] ただいまメールが届き�
 
 namespace {
 
-constexpr int kTitleLimit = 50;
-const char* const kDefaultTitle = "ちょっと言わせて！";
-
 uint16_t ownMemberNo() {
   const ChannelContext& ch = ownChannel();
   return ch.member ? ch.member->memberNo : 0;
 }
 
 bool lineUp() { return ownChannel().endFlags == 0; }
-
-// The title question: an empty answer takes the default title. Notices
-// wait meanwhile so that they do not run into the ruler. -1 when the line
-// was lost.
-int askMailTitle(char (&title)[kTitleLimit + 1]) {
-  ChannelContext& ch = ownChannel();
-  ch.statusFlags |= kStatusHoldNotices;
-  colourLine("タイトルを入力してください.", kAttrGreen);
-  pagedLine("     >----*----+----*----+----*----+----*----+----*----+<");
-  colourPrompt("Title:", kAttrCyan);
-  getLine(title, kTitleLimit);
-  if (title[0] == 0) {
-    std::snprintf(title, sizeof title, "%s", kDefaultTitle);
-    colourLine("Title:ちょっと言わせて！", kAttrCyan);
-  }
-  ch.statusFlags &= static_cast<uint16_t>(~kStatusHoldNotices);
-  return lineUp() ? 0 : -1;
-}
 
 void clearAttachment(MessageRecord& record) {
   record.flags = static_cast<uint16_t>(record.flags & ~kMessageHasFile);
@@ -142,9 +122,7 @@ void notifyMail(uint16_t member) {
 }
 
 int compose(const MemberRecord& receiver, MessageRecord& record) {
-  char title[kTitleLimit + 1] = {};
-  if (askMailTitle(title) != 0) return -1;
-  setFixedString(record.title, title);
+  if (askTitle(record.title) != 0) return -1;
   if (editMessage() != 0) return -1;
   record.flags = 0;
   if (askAttachment(record) < 0) return -1;

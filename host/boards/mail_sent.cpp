@@ -4,6 +4,7 @@
 // receiver's mailbox.
 #include <cstdio>
 
+#include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/mail_view.h"
 #include "host/boards/message_store.h"
@@ -79,7 +80,7 @@ void viewSent(const std::string& listPath, uint16_t k, uint32_t n) {
     newLine();
     pagedString(">>> ");
     colourLine("送信メール", kAttrGreen);
-    showMailHeader(r, k, n);
+    showMessageHeader(r, k, n);
     colourPrompt("[ﾘﾀｰﾝ:表示 D:削除/復帰 0:終了]:", kAttrCyan);
     char answer[kAnswerLimit + 1];
     getLine(answer, kAnswerLimit);

@@ -1,7 +1,6 @@
 // The mail header, the text display and the refusal lines.
 #include "host/boards/mail_view.h"
 
-#include <cstdio>
 
 #include "host/boards/message_store.h"
 #include "host/terminal/channel_io.h"
@@ -29,10 +28,6 @@ const char* const kErrorTexts[] = {
     "リネームは出来ません.",
 };
 
-const char* const kWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
-
-const char* weekdayName(uint8_t day) { return day < 7 ? kWeekdays[day] : "?"; }
-
 }  // namespace
 
 void mailError(MailError code) {
@@ -40,29 +35,6 @@ void mailError(MailError code) {
   if (index >= sizeof kErrorTexts / sizeof kErrorTexts[0]) return;
   newLine();
   colourLine(kErrorTexts[index], kAttrRed);
-}
-
-void showMailHeader(const MessageRecord& r, uint32_t number, uint32_t count) {
-  char line[160];
-  std::snprintf(line, sizeof line, "[%u/%u] %d年%d月%d日(%s)", number, count, r.stamp[0], r.stamp[1],
-                r.stamp[2], weekdayName(r.stamp[3]));
-  pagedString(line);
-  std::snprintf(line, sizeof line, " %d時%d分%d秒", r.stamp[4], r.stamp[5], r.stamp[6]);
-  pagedLine(line);
-  std::snprintf(line, sizeof line, "from %s[%s] (%lubyte)", fixedString(r.writerId).c_str(),
-                fixedString(r.writerName).c_str(), static_cast<unsigned long>(r.textLength));
-  pagedLine(line);
-  pagedString("Title:");
-  if (r.replyTo != 0) {
-    std::snprintf(line, sizeof line, "Res>#%u ", r.replyTo);
-    pagedString(line);
-  }
-  pagedLine(fixedString(r.title).c_str());
-  if (r.flags & kMessageHasFile) {
-    std::snprintf(line, sizeof line, "File:%s Size:%lubyte 転送:%u", fixedString(r.fileName).c_str(),
-                  static_cast<unsigned long>(r.fileLength), r.downloads);
-    pagedLine(line);
-  }
 }
 
 int showMailText(const std::string& dataPath, const MessageRecord& record) {

@@ -28,12 +28,6 @@ enum class MailError : uint8_t {
 };
 void mailError(MailError code);
 
-// "[n/count] ..." with the date, "from id[name] (length byte)", the title
-// (with "Res>#n " for a reply) and, with an attachment, its name, size and
-// download count. Every field is read within its width and a damaged
-// weekday byte is shown as "?", so a broken record prints what it holds.
-void showMailHeader(const MessageRecord& record, uint32_t number, uint32_t count);
-
 // Shows the record's text from the data file, clipped to what the file
 // holds, then "---< メッセージ終了 >---". -1 after a break, else 0.
 int showMailText(const std::string& dataPath, const MessageRecord& record);

@@ -3,6 +3,7 @@
 #include "host/boards/background_jobs.h"
 #include "host/boards/board_purge.h"
 #include "host/boards/board_reader.h"
+#include "host/boards/mail.h"
 #include "host/boards/mail_job.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
@@ -14,6 +15,7 @@ void installFeatures() {
   installPersonalSettings();
   installAccessLog();
   installMailJob();
+  installMail();
   installBoardReader();
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;

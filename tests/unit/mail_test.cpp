@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/message_store.h"
 #include "host/boards/work_files.h"
@@ -82,12 +83,14 @@ class MailTest : public BoardsFixture {
     jiro = memberList.findMember("JIRO");
     bind(1, taro);
     bind(2, hanako);
+    installMail();
   }
 
   void TearDown() override {
     kernel.reset();
     for (int i = 1; i < kMenuKindSlots; ++i) unregisterKind(i);
     setLoginMailCheck(nullptr);
+    setMailboxHooks(MailboxHooks{});
     memberList = MemberList(0);
     BoardsFixture::TearDown();
   }
@@ -198,6 +201,16 @@ class MailTest : public BoardsFixture {
   }
 };
 
+TEST_F(MailTest, InstallRegistersTheMailKindsAndTheMailboxSteps) {
+  for (int kind : {kKindMailReceive, kKindMailSend, kKindMailSendFixed, kKindSentMail})
+    EXPECT_NE(kindHandler(kind), nullptr) << kind;
+  EXPECT_EQ(loginMailCheck(), &checkMail);
+  const MailboxHooks& hooks = mailboxHooks();
+  EXPECT_EQ(hooks.sendMail, &sendMail);
+  EXPECT_EQ(hooks.answerByMail, &answerByMailIn);
+  EXPECT_EQ(hooks.markRead, &markReadIn);
+}
+
 // ---- sending ----
 
 TEST_F(MailTest, MailBetweenTwoLinesIsStoredLinkedAndAnnouncedAtTheReceiversPrompt) {
@@ -271,7 +284,6 @@ TEST_F(MailTest, TheSameMailGoesToSeveralMembersAsIndependentCopies) {
 }
 
 TEST_F(MailTest, FixedIdEntrySendsWithoutDestinationQuestion) {
-  installMail();
   KindHandler handler = kindHandler(kKindMailSendFixed);
   ASSERT_NE(handler, nullptr);
   MenuEntry entry{};
@@ -657,7 +669,6 @@ TEST_F(MailTest, LoginCheckCountsWaitingAndUnreadMail) {
       {{static_cast<uint16_t>(R | D), S}, 0, "", ""},
       {{D, 0, S}, 1, "メールが 1 通届いています.", "\x07未読メールは 2 通です."},
   };
-  installMail();
   ASSERT_EQ(loginMailCheck(), &checkMail);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
