@@ -359,6 +359,36 @@ TEST_F(MailTest, RefusedUploadCanBeFollowedBySendingWithoutFile) {
   EXPECT_EQ(readFile(mailFile(2, "BBS")), "text\r\n");
 }
 
+TEST_F(MailTest, FileUploadedWhileComposingTravelsWithTheMail) {
+  // One XMODEM block (checksum), sent by the caller's side here.
+  const std::string file = pattern(128, 9);
+  std::string block = "\x01\x01\xFE" + file;
+  unsigned sum = 0;
+  for (char c : file) sum += static_cast<uint8_t>(c);
+  block += static_cast<char>(sum & 0xFF);
+  runScript([] { sendMailTo("HANAKO"); }, {{"Title:", "Up\r"},
+                                           {"終了は", "see\r/ES\r"},
+                                           {"バイナリファイルを登録しますか？(Yes/[No]):", "y\r"},
+                                           {"Mode:", "1\r"},
+                                           {"Filename:", "A.BIN\r"},
+                                           {"\x15", block},
+                                           {"\x06", "\x04"},
+                                           {"リターンキーを押してください.", "\r"},
+                                           {"このファイルを登録しますか？(Yes/No):", "y\r"}});
+  EXPECT_EQ(readFile(mailFile(2, "BBS")), "see\r\n" + file);
+  Bytes inbox = readFile(mailFile(2, "IDX"));
+  Bytes sent = readFile(mailFile(1, "MIL"));
+  ASSERT_EQ(inbox.size(), 128u);
+  ASSERT_EQ(sent.size(), 128u);
+  for (const Bytes* f : {&inbox, &sent}) {
+    EXPECT_EQ(field16(*f, 0, kOffFlags), kMessageHasFile);
+    EXPECT_EQ(field32(*f, 0, kOffFileLength), 128u);
+    EXPECT_EQ(textAt(*f, 0, 103, 13), "A.BIN");
+    EXPECT_EQ(field16(*f, 0, kOffDownloads), 0);
+  }
+  EXPECT_EQ(queuedNotices(2), kNotice);
+}
+
 TEST_F(MailTest, DeliveryWithAttachmentCopiesTextAndFileToTheReceiver) {
   const std::string file = pattern(300, 5);
   Bytes before(40, 'x');
