@@ -9,6 +9,7 @@
 #include "host/boards/board_reader_internal.h"
 #include "host/core/kernel.h"
 #include "platform/os_call.h"
+#include "tests/unit/support/menus_fixture.h"
 #include "tests/unit/support/reader_fixture.h"
 
 namespace velt::test {
@@ -880,6 +881,85 @@ TEST_F(BoardReaderTest, PagesCostTheSameOnABoardOf30000Messages) {
   uint64_t large = cost(30000);
   EXPECT_GT(small, 0u);
   EXPECT_EQ(large, small);
+}
+
+
+// ---- across calls ----
+
+// Whole calls through the menu engine: the read pointer lives in the
+// member's USER.DAT record from one call to the next, and the position the
+// reader kept from the earlier call is not taken up by the next one.
+class ReaderCallTest : public CallFixture {
+ protected:
+  uint8_t area[100] = {};
+
+  void SetUp() override {
+    CallFixture::SetUp();
+    writeMembers({{"TARO", "", "Taro", 1, 0, 0, 0, 0x0004}});
+    writeMenu({
+        {"Top", 0x00FF, kKindMenu, 0, {1, 2}, 0, "TOP", ""},
+        {"Board", 0x00FF, kKindBoard, 0, {}, 0, "BBS", ""},
+        {"Bye", 0x00FF, kKindLogout, 0, {}, 0, "BYE", ""},
+    });
+    std::string rights(128, '\0');
+    putLe16(rights, 0, 0xFF3F);
+    writeDataFile("USERLV.DAT", rights);
+    writeDataFile("USER.DAT", std::string(2 * 256, '\0'));
+    std::string boards = dataDir + "/bbs/";
+    std::filesystem::create_directories(boards);
+    std::memset(env.boardPath[0], 0, sizeof env.boardPath[0]);
+    std::memcpy(env.boardPath[0], boards.data(), boards.size());
+    boardList = {};
+    std::strcpy(boardList[0].baseName, "BBS1");
+    std::strcpy(boardList[0].boardName, "Main board");
+    boardList[0].opMask = 0x00FF;
+    std::string index, data;
+    for (int k = 1; k <= 5; ++k) {
+      RawRecord r;
+      r.title = "msg " + std::to_string(k);
+      r.writerId = "TARO";
+      r.textOffset = static_cast<uint32_t>(data.size());
+      r.textLength = 8;
+      data += "text " + std::to_string(k) + "\r\n";
+      index += r.bytes();
+    }
+    writeDataFile("bbs/BBS1.IDX", index);
+    writeDataFile("bbs/BBS1.BBS", data);
+    channels[1].readerContext = area;
+    boardLock = {};
+    installBoardReader();
+  }
+
+  void TearDown() override {
+    boardList = {};
+    CallFixture::TearDown();
+  }
+
+  uint16_t storedPointer() const {
+    std::string user = readDataFile("USER.DAT");
+    return static_cast<uint16_t>(static_cast<uint8_t>(user[256]) | (static_cast<uint8_t>(user[257]) << 8));
+  }
+};
+
+TEST_F(ReaderCallTest, ReadPointerSurvivesTheCallAndTheNextVisitStartsAtIt) {
+  const char* prompt = "[1~5]/Command?(?:Help):";
+  call({{"User_ID :", "TARO\r"},
+        {"[1~2]/Command?(?:help):", "1\r"},
+        {prompt, "\r"},
+        {prompt, "\r"},
+        {prompt, "4\r"},
+        {"[4/5]", ""},
+        {prompt, "bbs\r"},  // the board's own entry: the visit goes on at 4
+        {"[4/5]", ""},
+        {prompt, "bye\r"}});
+  EXPECT_EQ(storedPointer(), 3);
+
+  sim.clearLogs();
+  call({{"User_ID :", "TARO\r"}, {"[1~2]/Command?(?:help):", "1\r"}, {prompt, "bye\r"}});
+  std::vector<int> shown = headerNumbers(output());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), 3);
+  EXPECT_EQ(storedPointer(), 3);
 }
 
 }  // namespace

@@ -37,6 +37,26 @@ struct Message {
   uint16_t downloads = 0;
 };
 
+// The numbers of the headers shown, in order; 0 for "no unread message".
+inline std::vector<int> headerNumbers(const std::string& out) {
+  std::vector<int> found;
+  const std::string none = "未読ファイルはありません.";
+  for (size_t at = 0; at < out.size(); ++at) {
+    if (out.compare(at, none.size(), none) == 0) {
+      found.push_back(0);
+      at += none.size() - 1;
+      continue;
+    }
+    if (out[at] != '[' || at + 1 >= out.size() || !std::isdigit(static_cast<unsigned char>(out[at + 1])))
+      continue;
+    size_t p = at + 1;
+    int n = 0;
+    while (p < out.size() && std::isdigit(static_cast<unsigned char>(out[p]))) n = n * 10 + (out[p++] - '0');
+    if (p < out.size() && out[p] == '/') found.push_back(n);
+  }
+  return found;
+}
+
 class ReaderFixture : public BoardsFixture {
  protected:
   uint8_t rightsBuffer[128] = {};
@@ -132,25 +152,7 @@ class ReaderFixture : public BoardsFixture {
     return runWith(input, [this, b] { result = readBoard(b); });
   }
 
-  // The numbers of the headers shown, in order; 0 for "no unread message".
-  static std::vector<int> headers(const std::string& out) {
-    std::vector<int> found;
-    const std::string none = "未読ファイルはありません.";
-    for (size_t at = 0; at < out.size(); ++at) {
-      if (out.compare(at, none.size(), none) == 0) {
-        found.push_back(0);
-        at += none.size() - 1;
-        continue;
-      }
-      if (out[at] != '[' || at + 1 >= out.size() || !std::isdigit(static_cast<unsigned char>(out[at + 1])))
-        continue;
-      size_t p = at + 1;
-      int n = 0;
-      while (p < out.size() && std::isdigit(static_cast<unsigned char>(out[p]))) n = n * 10 + (out[p++] - '0');
-      if (p < out.size() && out[p] == '/') found.push_back(n);
-    }
-    return found;
-  }
+  static std::vector<int> headers(const std::string& out) { return headerNumbers(out); }
 
   Bytes indexBytes(const std::string& base) const { return readFile(indexFile(base)); }
   size_t recordsIn(const std::string& base) const { return indexBytes(base).size() / 128; }
