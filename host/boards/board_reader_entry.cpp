@@ -72,8 +72,8 @@ void visitLoop(reader::Visit& visit) {
   ChannelContext& ch = ownChannel();
   ReaderContext& c = visit.context;
   while (ch.endFlags == 0) {
-    bool named = c.command == kCmdNumber && c.argument != 0;
-    c.current = reader::nextReadable(visit, c.current, c.command == kCmdPrevious, named);
+    if (c.command == kCmdNumber && c.argument != 0) visit.named = c.argument;
+    c.current = reader::nextReadable(visit, c.current, c.command == kCmdPrevious);
     newLine();
     pagedString(">>> ");
     colourLine(visit.heading.c_str(), kAttrGreen);

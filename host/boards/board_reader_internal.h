@@ -35,6 +35,9 @@ struct Visit {
   ReaderContext& context;
   std::string heading;
   uint16_t mode = 0;
+  // The message the caller last named by number: in a mailbox it is shown
+  // even when it was read before, until the caller moves away from it.
+  uint16_t named = 0;
 
   bool mailbox() const { return (mode & kModeMailbox) != 0; }
   bool has(uint16_t bits) const { return (mode & bits) != 0; }
@@ -45,10 +48,10 @@ struct Visit {
 // record the index does not hold whole.
 bool readRecord(const Visit& visit, uint32_t n, MessageRecord& out);
 // The first message from n on (backwards: down) that is shown: not deleted
-// or purged, and in a mailbox not deleted by the sender nor, unless the
-// caller named it by number, already read. Unreadable records are skipped.
-// A number past count is returned unchanged.
-uint16_t nextReadable(const Visit& visit, uint32_t n, bool backwards, bool named);
+// or purged, and in a mailbox not deleted by the sender nor, unless it is
+// the one the caller named by number, already read. Unreadable records are
+// skipped. A number past count is returned unchanged.
+uint16_t nextReadable(const Visit& visit, uint32_t n, bool backwards);
 // The target of a command with [#]: the argument if it names a message,
 // else the last message read; 0 when there is none.
 uint16_t targetOf(const Visit& visit);

@@ -32,9 +32,9 @@ const char* const kErrorTexts[] = {
 
 constexpr int kErrorCount = static_cast<int>(sizeof kErrorTexts / sizeof kErrorTexts[0]);
 
-bool shown(const Visit& visit, const MessageRecord& record, bool named) {
+bool shown(const Visit& visit, uint32_t n, const MessageRecord& record) {
   uint16_t hidden = kMessageDeleted | kMessagePurged;
-  if (visit.mailbox() && !named) hidden |= kMessageRead;
+  if (visit.mailbox() && n != visit.named) hidden |= kMessageRead;
   return (record.flags & hidden) == 0;
 }
 
@@ -51,17 +51,17 @@ bool readRecord(const Visit& visit, uint32_t n, MessageRecord& out) {
   return readMessage(visit.context.indexHandle, static_cast<uint16_t>(n - 1), out);
 }
 
-uint16_t nextReadable(const Visit& visit, uint32_t n, bool backwards, bool named) {
+uint16_t nextReadable(const Visit& visit, uint32_t n, bool backwards) {
   const uint32_t count = visit.context.count;
   if (n == 0) n = 1;
   MessageRecord record;
   while (n >= 1 && n <= count) {
-    if (readRecord(visit, n, record) && shown(visit, record, named)) return static_cast<uint16_t>(n);
+    if (readRecord(visit, n, record) && shown(visit, n, record)) return static_cast<uint16_t>(n);
     n = backwards ? n - 1 : n + 1;
   }
   // Stepping back past message 1 finds nothing before it: the first shown
   // message from the start is the nearest one instead.
-  if (n == 0) return nextReadable(visit, 1, false, named);
+  if (n == 0) return nextReadable(visit, 1, false);
   return static_cast<uint16_t>(n > kMaxStoreMessages ? kMaxStoreMessages : n);
 }
 

@@ -609,6 +609,47 @@ TEST_F(BoardReaderTest, BreakInAutomaticReadingGoesBackToTheMenu) {
   EXPECT_TRUE(has(out, "-BREAK-"));
 }
 
+// ---- a mailbox ----
+
+int marked = 0, markedAt = 0, sent = 0, answered = 0;
+void countMarkRead(ReaderContext& c) {
+  ++marked;
+  markedAt = c.current;
+}
+int countSend() { return ++sent, 0; }
+int countAnswer(ReaderContext&, uint16_t) { return ++answered, 0; }
+
+TEST_F(BoardReaderTest, MailboxSkipsReadMailAndHandsItsStepsToMail) {
+  std::vector<Message> ms = numbered(3);
+  ms[1].flags = 0x8000;  // read before
+  buildBoard("BBS1", ms);
+  marked = markedAt = sent = answered = 0;
+  MailboxHooks hooks;
+  hooks.markRead = &countMarkRead;
+  hooks.sendMail = &countSend;
+  hooks.answerByMail = &countAnswer;
+  setMailboxHooks(hooks);
+  std::string out = runWith("\r2\rW\rRM\rR\r.\r", [this] {
+    result = readStore(boardDir + "BBS1", "電子メール", 0x0139, nullptr);
+  });
+  // Return skips the mail read before; its number still reaches it.
+  EXPECT_EQ(headers(out), (Headers{1, 3, 2, 2, 2, 2}));
+  EXPECT_EQ(marked, 1);
+  EXPECT_EQ(markedAt, 1);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(answered, 2);
+  EXPECT_TRUE(has(out, ">>> 電子メール\r\n"));
+}
+
+TEST_F(BoardReaderTest, MailboxWithoutMailRefusesWritingAndAnswering) {
+  buildBoard("BBS1", numbered(1));
+  std::string out = runWith("W\rRM 1\r.\r", [this] {
+    result = readStore(boardDir + "BBS1", "電子メール", 0x0139, nullptr);
+  });
+  EXPECT_TRUE(has(out, "書き込むことは出来ません."));
+  EXPECT_TRUE(has(out, "リターンメールは出来ません."));
+}
+
 // ---- the kept context ----
 
 // The reader's 100 bytes, laid out by hand: current at 0, the paths at 16

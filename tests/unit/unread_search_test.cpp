@@ -4,6 +4,8 @@
 // off, and resuming after a jump to the search's own entry.
 #include "host/boards/unread_search.h"
 
+#include <array>
+
 #include "host/boards/board_reader.h"
 #include "host/menus/menu_dispatch.h"
 #include "tests/unit/support/reader_fixture.h"
@@ -85,6 +87,29 @@ class UnreadSearchTest : public ReaderFixture {
   using Names = std::vector<std::string>;
 };
 
+// Registers the reader's kinds for one test and puts back whatever was
+// registered for them before.
+class KindsInstalled {
+ public:
+  KindsInstalled() {
+    for (size_t i = 0; i < kKinds.size(); ++i) saved_[i] = kindHandler(kKinds[i]);
+    installBoardReader();
+  }
+  ~KindsInstalled() {
+    for (size_t i = 0; i < kKinds.size(); ++i) {
+      if (saved_[i])
+        registerKind(kKinds[i], saved_[i]);
+      else
+        unregisterKind(kKinds[i]);
+    }
+  }
+
+  static constexpr std::array<int, 6> kKinds = {2, 11, 12, 13, 14, 15};
+
+ private:
+  std::array<KindHandler, 6> saved_{};
+};
+
 TEST_F(UnreadSearchTest, UnreadModeVisitsTheSearchedBoardsFromTheirPointers) {
   // Board 0: read 2 and 3, then Return with nothing left goes on. Board 3:
   // nothing unread. Board 5: Return refuses the text and moves on.
@@ -135,7 +160,7 @@ TEST_F(UnreadSearchTest, AllModeCountsEveryMessageAsUnreadAndNeverGrantsReading)
 }
 
 TEST_F(UnreadSearchTest, AllAutomaticKindShowsNoTextOfABoardWithoutTheReadRight) {
-  installBoardReader();
+  KindsInstalled kinds;
   KindHandler handler = kindHandler(kKindAllAuto);
   ASSERT_NE(handler, nullptr);
   std::string out = runWith("", [this, handler] { result = handler(menuSlots[kSearchEntry]); });
@@ -146,7 +171,6 @@ TEST_F(UnreadSearchTest, AllAutomaticKindShowsNoTextOfABoardWithoutTheReadRight)
   EXPECT_EQ(personal.readPointers[0], 4);
   EXPECT_EQ(personal.readPointers[3], 4);
   EXPECT_TRUE(has(out, "検索は終了しました."));
-  for (int kind = 1; kind < kMenuKindSlots; ++kind) unregisterKind(kind);
 }
 
 TEST_F(UnreadSearchTest, SubModeVisitsOnlyBoardsWithTheSubModeBit) {
@@ -219,9 +243,8 @@ TEST_F(UnreadSearchTest, LostLineEndsTheSearch) {
 }
 
 TEST_F(UnreadSearchTest, AllFiveKindsAreRegistered) {
-  installBoardReader();
-  for (int kind : {2, 11, 12, 13, 14, 15}) EXPECT_NE(kindHandler(kind), nullptr) << kind;
-  for (int kind = 1; kind < kMenuKindSlots; ++kind) unregisterKind(kind);
+  KindsInstalled kinds;
+  for (int kind : KindsInstalled::kKinds) EXPECT_NE(kindHandler(kind), nullptr) << kind;
 }
 
 }  // namespace
