@@ -72,6 +72,13 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
 
 void closeChannels() {
   for (int port = 0; port + 1 < channelCount; ++port) portClose(port);
+  // The devices go with the channels: they are registered in the reactor,
+  // which does not outlive the main flow.
+  for (int port = 0; port < kMaxSerialLines; ++port) {
+    installPortDevice(port, nullptr);
+    lineDevices.ports[port].reset();
+  }
+  lineDevices.clock.reset();
 }
 
 }  // namespace velt
