@@ -1,7 +1,7 @@
 // The mail header, the text display and the refusal lines.
 #include "host/boards/mail_view.h"
 
-
+#include "host/boards/board_reader_internal.h"
 #include "host/boards/message_store.h"
 #include "host/terminal/channel_io.h"
 #include "platform/dos_file.h"
@@ -9,33 +9,8 @@
 
 namespace velt {
 
-namespace {
-
-const char* const kErrorTexts[] = {
-    "相手ファイルが削除されています.",
-    "読むことは出来ません.",
-    "書き込むことは出来ません.",
-    "ダウンロードは出来ません.",
-    "このファイルの削除は出来ません.",
-    "バイナリファイルが登録されていません.",
-    "データ番号が指定されていないか,番号が正しくありません.",
-    "このファイルは削除されています.",
-    "中止しました.",
-    "ＩＤが存在しません.",
-    "リターンメールは出来ません.",
-    "このファイルは復帰出来ません.",
-    "アップロードは出来ません.",
-    "リネームは出来ません.",
-};
-
-}  // namespace
-
-void mailError(MailError code) {
-  auto index = static_cast<size_t>(code);
-  if (index >= sizeof kErrorTexts / sizeof kErrorTexts[0]) return;
-  newLine();
-  colourLine(kErrorTexts[index], kAttrRed);
-}
+// The mailbox shares the reader's refusal texts, code for code.
+void mailError(MailError code) { reader::showError(static_cast<int>(code)); }
 
 int showMailText(const std::string& dataPath, const MessageRecord& record) {
   int result = 0;

@@ -9,7 +9,8 @@
 
 namespace velt {
 
-// The reader's refusals, shown as a new line and the text in red.
+// The reader's refusals, shown as a new line and the text in red; the
+// codes are those of the board reader's errors.
 enum class MailError : uint8_t {
   PartnerGone = 0,     // "相手ファイルが削除されています."
   CannotRead = 1,
