@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ class DemoHost {
   bool direct() const { return direct_; }
   int port() const { return port_; }
   std::string boardFile(const std::string& ext) const { return dir_.file("BBS/FREE." + ext); }
+  std::string mailFile(const std::string& name) const { return dir_.file("MAIL/" + name); }
   std::string peerDir() const { return dir_.path(); }
   HostProcess& process() { return host_; }
 
@@ -412,6 +414,19 @@ class TransferCall : public ::testing::Test {
     return line.expect("/Command?(?:Help):");
   }
 
+  // The same for a mail: the delivery, then the menu's prompt.
+  bool registerMail(CallerLine& line) {
+    if (!line.expect("転送が終了しました.")) return false;
+    line.send("\r");
+    if (!line.expect("このファイルを登録しますか？(Yes/No):")) return false;
+    line.send("Y\r");
+    if (!line.expect("書き込み中")) return false;
+    // Not to anybody else.
+    if (!line.expect("(Yes/No):")) return false;
+    line.send("N\r");
+    return line.expect("Command?");
+  }
+
   bool startDownload(CallerLine& line, int message, const std::string& mode) {
     line.send("DOW " + std::to_string(message) + "\r");
     if (!line.expect("このファイルをダウンロードしますか？(Yes/[No]):")) return false;
@@ -602,6 +617,85 @@ TEST_F(TransferCall, FailedDownloadKeepsTheCount) {
   line.send("\r");
   ASSERT_TRUE(line.expect("/Command?(?:Help):"));
   EXPECT_EQ(storedFile(host, 1).downloads, 0);
+}
+
+// A mail with an attachment: TARO sends it with sb, HANAKO reads it and is
+// offered the download at once; the count goes into her inbox and, through
+// the link, into TARO's sent list.
+TEST_F(TransferCall, MailAttachmentFromSbToRb) {
+  DemoHost host(true);
+  std::string data = content(20000, 29);
+  writeFile(files.file("Mail.Bin"), data);
+  {
+    CallerLine taro(host.port());
+    ASSERT_TRUE(host.ready() && taro.connected());
+    taro.send("\r");
+    ASSERT_TRUE(taro.expect("User_ID :"));
+    taro.send("TARO\r");
+    ASSERT_TRUE(taro.expect("PassWord:"));
+    taro.send("taro\r");
+    ASSERT_TRUE(taro.expect("Command?"));
+    taro.send("MSEND\r");
+    ASSERT_TRUE(taro.expect("ＩＤの一覧を見ますか？(Yes/[No]):")) << taro.transcript();
+    taro.send("N\r");
+    ASSERT_TRUE(taro.expect("User_ID :"));
+    taro.send("HANAKO\r");
+    ASSERT_TRUE(taro.expect("Title:"));
+    taro.send("with a file\r");
+    ASSERT_TRUE(taro.expect("です。"));
+    taro.send("see the file\r/ES\r");
+    ASSERT_TRUE(taro.expect("バイナリファイルを登録しますか？(Yes/[No]):")) << taro.transcript();
+    taro.send("Y\r");
+    ASSERT_TRUE(taro.expect("Mode:"));
+    taro.send("2\r");
+    ASSERT_TRUE(taro.expect("ctrl-X です.\r\n"));
+    PeerRun sb = runPeer(taro, {"/usr/bin/sb", "-q", "Mail.Bin"}, files.path());
+    EXPECT_EQ(sb.status, 0) << sb.log;
+    ASSERT_TRUE(registerMail(taro)) << taro.transcript();
+    taro.send("BYE\r");
+    ASSERT_TRUE(taro.expect("ご利用ありがとうございました."));
+  }  // A direct line is not hung up by the host: the caller leaves.
+  std::filesystem::remove(files.file("Mail.Bin"));
+
+  // The line takes the next caller once the host has seen the last one go.
+  std::unique_ptr<CallerLine> hanako;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    hanako = std::make_unique<CallerLine>(host.port());
+    hanako->send("\r");
+    if (hanako->expect("User_ID :", 3000)) break;
+    hanako.reset();
+    usleep(300000);
+  }
+  ASSERT_TRUE(hanako);
+  hanako->send("HANAKO\r");
+  ASSERT_TRUE(hanako->expect("PassWord:"));
+  hanako->send("hanako\r");
+  ASSERT_TRUE(hanako->expect("Command?"));
+  hanako->send("MREAD\r");
+  ASSERT_TRUE(hanako->expect("/Command?(?:Help):")) << hanako->transcript();
+  hanako->send("1\r");
+  ASSERT_TRUE(hanako->expect("/Command?(?:Help):")) << hanako->transcript();
+  hanako->send("\r");
+  ASSERT_TRUE(hanako->expect("このファイルをダウンロードしますか？(Yes/[No]):")) << hanako->transcript();
+  hanako->send("Y\r");
+  ASSERT_TRUE(hanako->expect("Mode:", 20000));
+  hanako->send("2\r");
+  ASSERT_TRUE(hanako->expect("ctrl-X です.\r\n"));
+  PeerRun rb = runPeer(*hanako, {"/usr/bin/rb", "-q"}, files.path());
+  EXPECT_EQ(rb.status, 0) << rb.log;
+  ASSERT_TRUE(hanako->expect("転送が終了しました.")) << hanako->transcript();
+  hanako->send("\r");
+  EXPECT_TRUE(peerFile("Mail.Bin") == data) << "downloaded file differs";
+
+  // HANAKO is member 3, TARO member 2.
+  std::string inbox = readFile(host.mailFile("MAIL0003.IDX"));
+  std::string sent = readFile(host.mailFile("MAIL0002.MIL"));
+  ASSERT_EQ(inbox.size(), 128u);
+  ASSERT_EQ(sent.size(), 128u);
+  EXPECT_EQ(le16(inbox, 89) & 0x0010, 0x0010);
+  EXPECT_EQ(le32(inbox, 99), data.size());
+  EXPECT_EQ(le16(inbox, 122), 1);
+  EXPECT_EQ(le16(sent, 122), 1);
 }
 
 }  // namespace
