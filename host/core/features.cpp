@@ -7,6 +7,9 @@
 #include "host/boards/mail_job.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
+#include "host/realtime/telegram.h"
+#include "host/sysop/operator_commands.h"
+#include "host/sysop/time_lag_chat.h"
 #include "host/transfer/transfer_dialogs.h"
 
 namespace velt {
@@ -20,6 +23,9 @@ void installFeatures() {
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;
   installTransferDialogs();
+  installTelegrams();
+  installSysopTools();
+  installTimeLagChat();
 }
 
 }  // namespace velt
