@@ -8,6 +8,7 @@
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
 #include "host/realtime/telegram.h"
+#include "host/realtime/telegram.h"
 #include "host/sysop/operator_commands.h"
 #include "host/sysop/time_lag_chat.h"
 #include "host/transfer/transfer_dialogs.h"
@@ -23,6 +24,7 @@ void installFeatures() {
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;
   installTransferDialogs();
+  installTelegrams();
   installTelegrams();
   installSysopTools();
   installTimeLagChat();
