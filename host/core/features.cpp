@@ -8,6 +8,7 @@
 #include "host/games/map_walk.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
+#include "host/sysop/operator_commands.h"
 #include "host/realtime/telegram.h"
 #include "host/realtime/telegram.h"
 #include "host/sysop/operator_commands.h"
@@ -25,6 +26,7 @@ void installFeatures() {
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;
   installTransferDialogs();
+  installSysopTools();
   installTelegrams();
   installTelegrams();
   installSysopTools();
