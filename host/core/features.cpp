@@ -8,8 +8,6 @@
 #include "host/games/map_walk.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
-#include "host/sysop/operator_commands.h"
-#include "host/realtime/telegram.h"
 #include "host/realtime/telegram.h"
 #include "host/sysop/operator_commands.h"
 #include "host/sysop/time_lag_chat.h"
@@ -26,8 +24,6 @@ void installFeatures() {
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;
   installTransferDialogs();
-  installSysopTools();
-  installTelegrams();
   installTelegrams();
   installSysopTools();
   installTimeLagChat();
