@@ -348,9 +348,7 @@ std::vector<Plan> visitPlans() {
   };
 }
 
-int benchReader(int visits) {
-  std::string root = makeScratch("vbench-bbs-");
-  if (root.empty()) return 1;
+int runReader(const std::string& root, int visits) {
   const int sizes[2] = {300, 30000};
   const std::vector<Plan> plans = visitPlans();
   // figures[board][plan][step]
@@ -397,9 +395,16 @@ int benchReader(int visits) {
       std::printf("%-42s %24s %24s\n", plans[p].steps[i].label, cell[0], cell[1]);
     }
   }
+  return 0;
+}
+
+int benchReader(int visits) {
+  std::string root = makeScratch("vbench-bbs-");
+  if (root.empty()) return 1;
+  int rc = runReader(root, visits);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return 0;
+  return rc;
 }
 
 // ---------------------------------------------------------------------------
