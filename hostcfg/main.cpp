@@ -1,18 +1,39 @@
-#include <cstdio>
+// hostcfg: the full-screen configuration utility. One optional argument,
+// the path of the environment file.
+#include <signal.h>
+
 #include <string>
 
-#include "hostcfg/load_summary.h"
+#include "hostcfg/main_menu.h"
+#include "hostcfg/screen.h"
 #include "platform/console.h"
 #include "platform/terminal_console.h"
 #include "shared/env_config.h"
+
+namespace {
+
+// A stop from outside must not leave the operator's terminal in raw mode.
+void onStopSignal(int sig) {
+  velt::platform::restoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   velt::platform::TerminalConsole terminal;
   terminal.start();
   velt::platform::setConsoleBackend(&terminal);
-  int status = velt::hostcfg::loadAndSummarise(argc > 1 ? argv[1] : "", velt::runningProgramPath(argv[0]),
-                                               [](const std::string& t) { velt::platform::consoleWrite(t.c_str()); });
+  signal(SIGTERM, onStopSignal);
+  signal(SIGHUP, onStopSignal);
+  signal(SIGINT, onStopSignal);
+
+  velt::hostcfg::Screen screen([&terminal] { return terminal.waitKey(-1); });
+  int status = velt::hostcfg::runHostcfg(screen, argc > 1 ? argv[1] : "", velt::runningProgramPath(argv[0]));
+
   terminal.flush(1000);
+  velt::platform::setConsoleBackend(nullptr);
   terminal.stop();
   return status;
 }

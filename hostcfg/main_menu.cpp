@@ -1,0 +1,115 @@
+#include "hostcfg/main_menu.h"
+
+#include <memory>
+#include <new>
+
+#include "hostcfg/env_settings.h"
+#include "hostcfg/field_edit.h"
+#include "hostcfg/screen_toolkit.h"
+
+namespace velt::hostcfg {
+
+namespace {
+
+constexpr int kPathFieldWidth = 35;
+
+void printNotice(Screen& screen) {
+  screen.printAt(1, 23, kMakerNotice);
+}
+
+// The member array is the one large table; without room for all 2000
+// members the utility cannot work.
+std::unique_ptr<ConfigData> allocateData() {
+  std::unique_ptr<ConfigData> data(new (std::nothrow) ConfigData);
+  if (!data) return nullptr;
+  try {
+    data->members.members.reserve(kHostcfgMemberLimit);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return data;
+}
+
+}  // namespace
+
+int runHostcfg(Screen& screen, const std::string& argument, const std::string& programPath) {
+  screen.hideCursor();
+  std::unique_ptr<ConfigData> data = allocateData();
+  if (!data) {
+    screen.putText("\nメモリが確保出来ません.");
+    return 1;
+  }
+  fillKindNames(data->kindNames);
+
+  EnvLocation where = loadEnvConfig(data->env, argument, programPath);
+  data->envPath = where.path;
+  if (!where.found) {
+    data->env = defaultEnvConfig();
+    systemSettings(screen, data->env);
+  }
+
+  loadTables(screen, *data);
+  mainMenu(screen, *data);
+  screen.showCursor();
+  return 0;
+}
+
+void mainMenu(Screen& screen, ConfigData& data) {
+  int item = 0;
+  for (;;) {
+    if (screen.inputEnded()) break;
+    drawScreen(screen, "　ファイルユーティリティー");
+    drawItem(screen, 0, "設定終了");
+    drawItem(screen, 1, "環境の設定");
+    drawItem(screen, 2, "メニューの設定");
+    drawItem(screen, 3, "電子掲示板の設定");
+    drawItem(screen, 4, "会員データの設定");
+    drawItem(screen, 5, "アクセス権限の設定");
+    drawItem(screen, 6, "サインナップの設定");
+    item = selectItem(screen, 6, item);
+    if (screen.inputEnded()) break;
+    switch (item) {
+      case 0:
+        if (saveDialog(screen, data) != kSaveContinue) {
+          printNotice(screen);
+          return;
+        }
+        break;
+      case 1:
+        environmentSettings(screen, data.env);
+        break;
+      default:
+        // Editors not present in this build.
+        screen.bell();
+        break;
+    }
+  }
+  printNotice(screen);
+}
+
+int saveDialog(Screen& screen, ConfigData& data) {
+  drawScreen(screen, "　保存しますか？");
+  drawItem(screen, 0, "継続する");
+  drawItem(screen, 1, "環境ファイルのみ保存して終了");
+  drawItem(screen, 2, "保存して終了");
+  drawItem(screen, 3, "保存せず終了");
+  int choice = selectItem(screen, 3, 0);
+  // An input that has ended cannot confirm a save.
+  if (screen.inputEnded()) return kSaveNothing;
+  if (choice == kSaveEnvironment || choice == kSaveEverything) saveEnvironmentFile(screen, data);
+  if (choice == kSaveEverything) saveTables(data);
+  return choice;
+}
+
+int saveEnvironmentFile(Screen& screen, ConfigData& data) {
+  drawTitleBar(screen);
+  screen.printAt(1, kHeadingRow, "ファイル名:[");
+  std::string path = data.envPath;
+  // Whichever key ends the field, the name as it stands is used.
+  editText(screen, path, kPathFieldWidth);
+  data.envPath = path;
+  if (path.empty()) return -1;
+  return saveEnvConfig(path, data.env);
+}
+
+}  // namespace velt::hostcfg
