@@ -11,6 +11,7 @@
 
 #include "host/core/channel.h"
 #include "host/menus/menu_dispatch.h"
+#include "host/sysop/member_maintenance.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/message_editor.h"
 #include "shared/member_records.h"
@@ -136,6 +137,9 @@ void installOperatorCommands() {
   registerKind(kKindAbort, &stopHostKind);
 }
 
-void installSysopTools() { installOperatorCommands(); }
+void installSysopTools() {
+  installOperatorCommands();
+  installMemberMaintenance();
+}
 
 }  // namespace velt

@@ -1,0 +1,204 @@
+// Member maintenance: choosing or creating the member, then the screen of
+// its fields until the operator leaves it or deletes the member.
+#include "host/sysop/member_maintenance.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/core/channel.h"
+#include "host/core/host_env.h"
+#include "host/menus/member_lookup.h"
+#include "host/menus/menu_dispatch.h"
+#include "host/sysop/operator_commands.h"
+#include "host/terminal/channel_io.h"
+#include "shared/fixed_string.h"
+
+namespace velt {
+
+namespace {
+
+constexpr int kYes = 0;  // askYesNo's answer for yes
+constexpr int kChoiceLimit = 10;
+constexpr uint16_t kNoNumber = 0xFFFF;  // never a slot of the host's list
+
+bool lineLost() { return ownChannel().endFlags != 0; }
+
+// A new member with the typed ID in the lowest free slot, its USER.DAT
+// record zeroed; nullptr when the list is full.
+MemberRecord* createMember(const char* id) {
+  MemberRecord* member = nullptr;
+  int slot = -1;
+  {
+    // Node and slot are taken in one stretch without a switch point, so the
+    // new record never stands in the list with another member's number.
+    OwnerGuard guard(memberListLock);
+    member = memberList.newMember();
+    if (member != nullptr) {
+      slot = memberList.allocateSlot();
+      member->memberNo = slot < 0 ? kNoNumber : static_cast<uint16_t>(slot);
+      if (slot < 0) {
+        memberList.removeMember(member);
+        member = nullptr;
+      }
+    }
+  }
+  if (member == nullptr) {
+    colourLine("これ以上登録できません.", kAttrRed);
+    return nullptr;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "領域 %d を確保しました.", slot);
+  pagedLine(text);
+  {
+    OwnerGuard guard(fileLock);
+    writeMemberData(env.dataFile(kUserFile), member->memberNo, PersonalRecord{});
+  }
+  setFixedString(member->id, id);
+  return member;
+}
+
+// The member to work on: found by ID, or created on request. created tells
+// which.
+MemberRecord* chooseMember(bool& created) {
+  created = false;
+  char id[kMemberIdBuffer] = {};
+  MemberRecord* member = askMemberId(id);
+  if (member != nullptr) return member;
+  colourLine("そのＩＤは存在しません.", kAttrRed);
+  if (id[0] == 0 || lineLost()) return nullptr;
+  colourPrompt("新規登録しますか？(Yes/[No]):", kAttrCyan);
+  if (askYesNo() != kYes) return nullptr;
+  member = createMember(id);
+  created = member != nullptr;
+  return member;
+}
+
+// True while the block still holds the member the screen was opened for:
+// another operator may have deleted it meanwhile, and its block may even
+// carry a newer member by now.
+bool stillListed(const MemberRecord* member, uint16_t memberNo) {
+  for (const MemberRecord* m = memberList.front(); m != nullptr; m = memberList.next(m))
+    if (m == member) return m->memberNo == memberNo;
+  return false;
+}
+
+void showScreen(const MenuEntry& entry, const MemberRecord& m) {
+  char line[160];
+  newLine();
+  std::snprintf(line, sizeof line, ">>> %-18s", fixedString(entry.menuName).c_str());
+  colourLine(line, kAttrGreen);
+  newLine();
+  pagedLine(" 0 ･･･ 終了");
+  std::snprintf(line, sizeof line, " 1 ･･･ ユーザーＩＤ\t\t[%s]", fixedString(m.id).c_str());
+  pagedLine(line);
+  std::snprintf(line, sizeof line, " 2 ･･･ パスワード\t\t[%s]", fixedString(m.password).c_str());
+  pagedLine(line);
+  std::snprintf(line, sizeof line, " 3 ･･･ ログネーム\t\t[%s]", fixedString(m.logName).c_str());
+  pagedLine(line);
+  std::snprintf(line, sizeof line, " 4 ･･･ ユーザーレベル\t\t[%d]", m.level);
+  pagedLine(line);
+  std::snprintf(line, sizeof line, " 5 ･･･ ユーザークラス\t\t[%s](%s)", className(m.rights),
+                extensionMarks(m.rights).c_str());
+  pagedLine(line);
+  pagedLine(" 6 ･･･ このＩＤを削除");
+  pagedLine(" 7 ･･･ パスワードクリア");
+  newLine();
+}
+
+void editLevel(MemberRecord& m) {
+  pagedLine("ユーザーレベルを入力してください.");
+  colourPrompt("User_LV(0~9):", kAttrCyan);
+  char typed[2] = {};
+  getLine(typed, 1);
+  if (typed[0] >= '0' && typed[0] <= '9') {
+    m.level = static_cast<uint16_t>(typed[0] - '0');
+    return;
+  }
+  colourLine("中止します.", kAttrRed);
+}
+
+// Option 6: true when the operator confirmed the deletion of a member who
+// is not on line (asked again after the answer: the member may have logged
+// in while the question waited).
+bool confirmDelete(const MemberRecord* m) {
+  if (loggedInAnywhere(m)) {
+    colourLine("現在ログイン中です.", kAttrRed);
+    return false;
+  }
+  colourPrompt("このＩＤを削除しますか？(Yes/[No]):", kAttrCyan);
+  if (askYesNo() != kYes || lineLost()) return false;
+  if (loggedInAnywhere(m)) {
+    colourLine("現在ログイン中です.", kAttrRed);
+    return false;
+  }
+  return true;
+}
+
+enum class Leave { Keep, Delete, Gone };
+
+// The screen until it is left. A lost line abandons a member created for it.
+Leave runScreen(const MenuEntry& entry, MemberRecord* m, bool created) {
+  const uint16_t memberNo = m->memberNo;
+  if (m->rights == 0) m->rights = kClassGeneral;
+  for (;;) {
+    if (lineLost()) return created ? Leave::Delete : Leave::Keep;
+    showScreen(entry, *m);
+    colourPrompt("Input :", kAttrCyan);
+    char typed[kChoiceLimit + 1] = {};
+    getLine(typed, kChoiceLimit);
+    if (lineLost()) return created ? Leave::Delete : Leave::Keep;
+    if (!stillListed(m, memberNo)) return Leave::Gone;
+    switch (parseNumber(typed)) {
+      case 0:
+        if (m->id[0] != 0 && m->logName[0] != 0) return Leave::Keep;
+        colourLine("未入力項目があります.", kAttrRed);
+        break;
+      case 1: editMemberField(m->id, sizeof m->id, 8, "ユーザーＩＤ"); break;
+      case 2: editMemberField(m->password, sizeof m->password, 8, "パスワード"); break;
+      case 3: editMemberField(m->logName, sizeof m->logName, 18, "ログネーム"); break;
+      case 4: editLevel(*m); break;
+      case 5: chooseClass(*m); break;
+      case 6:
+        if (confirmDelete(m)) return Leave::Delete;
+        break;
+      case 7:
+        pagedLine("パスワードをクリアしました.");
+        setFixedString(m->password, "");
+        break;
+      default: colourLine("番号が違います.", kAttrRed); break;
+    }
+  }
+}
+
+int maintenanceKind(const MenuEntry& entry) { return memberMaintenance(entry); }
+
+}  // namespace
+
+int memberMaintenance(const MenuEntry& entry) {
+  // Only the sysop right counts, whatever the entry's accessMask let through.
+  if (!requireSysop()) return 0;
+  bool created = false;
+  MemberRecord* m = chooseMember(created);
+  if (m == nullptr) return 0;
+  Leave leave = runScreen(entry, m, created);
+  if (leave == Leave::Gone) {
+    colourLine("この会員は他の回線で削除されました.", kAttrRed);
+    return 0;
+  }
+  // The member file is written at shutdown only when this bit is set.
+  systemFlags |= kSysMembersChanged;
+  if (leave == Leave::Delete) {
+    {
+      OwnerGuard guard(memberListLock);
+      memberList.removeMember(m);
+    }
+    colourLine("ＩＤを削除(登録中止)しました.", kAttrRed);
+    return -1;
+  }
+  pagedLine("ＩＤを変更(登録)しました.");
+  return 0;
+}
+
+void installMemberMaintenance() { registerKind(kKindMemberMaintenance, &maintenanceKind); }
+
+}  // namespace velt
