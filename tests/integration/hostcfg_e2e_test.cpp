@@ -1,0 +1,249 @@
+// The configuration utility end to end: the real program on a
+// pseudo-terminal, driven with the keys an operator types, and the files it
+// leaves behind.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/integration/host_process.h"
+
+namespace velt::itest {
+namespace {
+
+int64_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// hostcfg on the slave side of a pseudo-terminal, in the C locale so that
+// its Shift-JIS output arrives untranslated.
+class PtyProgram {
+ public:
+  ~PtyProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool start(const std::string& program, const std::string& argument, const std::string& dir) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(120);
+      setenv("LC_ALL", "C", 1);
+      setenv("LANG", "C", 1);
+      setenv("TERM", "vt100", 1);
+      if (argument.empty()) execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      else execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+      _exit(121);
+    }
+    return true;
+  }
+
+  void send(const std::string& keys) {
+    size_t done = 0;
+    while (done < keys.size()) {
+      ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  // Waits for needle in the output not yet consumed, and consumes up to its end.
+  bool expect(const std::string& needle, int timeoutMs = 5000) {
+    int64_t deadline = nowMs() + timeoutMs;
+    for (;;) {
+      size_t at = output_.find(needle, consumed_);
+      if (at != std::string::npos) {
+        consumed_ = at + needle.size();
+        return true;
+      }
+      int64_t left = deadline - nowMs();
+      if (left <= 0 || !readSome(static_cast<int>(left))) return false;
+    }
+  }
+
+  // Exit status, or -1 when the program did not end in time.
+  int wait(int timeoutMs) {
+    int64_t deadline = nowMs() + timeoutMs;
+    while (nowMs() < deadline) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      readSome(20);
+    }
+    return -1;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  bool readSome(int timeoutMs) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  size_t consumed_ = 0;
+};
+
+uint16_t word(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+std::string envImage(const std::string& dataPath) {
+  std::string b(512, '\0');
+  b.replace(200, dataPath.size(), dataPath);
+  b[460] = 7;
+  b[494] = static_cast<char>(1000 & 0xFF);
+  b[495] = static_cast<char>(1000 >> 8);
+  b[496] = 120;
+  b[498] = 60;
+  return b;
+}
+
+std::string memberRecord(const std::string& id, uint16_t memberNo) {
+  std::string b(64, '\0');
+  b.replace(0, id.size(), id);
+  b.replace(20, id.size(), id);
+  b[50] = static_cast<char>(memberNo & 0xFF);
+  b[51] = static_cast<char>(memberNo >> 8);
+  b[60] = 0x04;
+  return b;
+}
+
+const std::string kDown = "\x1b[B";
+
+TEST(HostcfgEndToEnd, EditsTheLinesAndSavesEveryFile) {
+  TempDir dir;
+  std::string data = dir.path() + "/";
+  writeFile(dir.file("VELT.CFG"), envImage(data));
+  // Two members on one slot: the repair gives the second slot 1.
+  writeFile(dir.file("USERID.DAT"), memberRecord("TARO", 0) + memberRecord("HANAKO", 0));
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(cfg.expect("ユーザーデータ不整合！ 自動修正します.")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("◆【確認】"));
+  cfg.send(" ");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号  [  ０]"));
+
+  // Environment, system settings: three lines.
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　システム設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("a\r");
+  ASSERT_TRUE(cfg.expect("__]"));
+  cfg.send("3\r");
+  ASSERT_TRUE(cfg.expect("[3]"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+
+  // Line settings, channel 2 (reached with the cursor key), direct mode.
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("チャンネル 3"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send(kDown + kDown + "\r");
+  ASSERT_TRUE(cfg.expect("　回線設定設定"));
+  ASSERT_TRUE(cfg.expect("着信モード"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("[直結(ｸﾛｽｹｰﾌﾞﾙ)]"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+
+  // Timer: no answering from 00:00 to 01:59.
+  cfg.send("6\r");
+  ASSERT_TRUE(cfg.expect("(時)"));
+  cfg.send("00\r");
+  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+
+  // Save everything under the name loaded.
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("VELT.CFG"));
+  cfg.send("\r");
+  EXPECT_EQ(cfg.wait(10000), 0);
+  EXPECT_NE(cfg.output().find("\x1b[23;1H"), std::string::npos);
+
+  std::string env = readFile(dir.file("VELT.CFG"));
+  ASSERT_EQ(env.size(), 512u);
+  EXPECT_EQ(word(env, 500), 3);
+  EXPECT_EQ(word(env, 420 + 2 * 2), 0x0001);
+  EXPECT_EQ(word(env, 420 + 2 * 1), 0x0000);
+  EXPECT_EQ(env[462], 1);
+  EXPECT_EQ(env[463], 1);
+  EXPECT_EQ(env[464], 0);
+  std::string expected = envImage(data);
+  expected[500] = 3;
+  expected[424] = 1;
+  expected[462] = 1;
+  expected[463] = 1;
+  EXPECT_EQ(env, expected);
+
+  std::string members = readFile(dir.file("USERID.DAT"));
+  ASSERT_EQ(members.size(), 128u);
+  EXPECT_EQ(word(members, 50), 0);
+  EXPECT_EQ(word(members, 64 + 50), 1);
+  EXPECT_EQ(readFile(dir.file("MENU.DAT")).size(), 240u * 64);
+  EXPECT_EQ(readFile(dir.file("BBSLIST.DAT")).size(), 60u * 128);
+  EXPECT_EQ(readFile(dir.file("USERLV.DAT")).size(), 10u * 128);
+}
+
+TEST(HostcfgEndToEnd, WithoutAnEnvironmentFileTheSystemSettingsComeFirst) {
+  TempDir dir;
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "", dir.path()));
+  ASSERT_TRUE(cfg.expect("　システム設定")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("[1000]"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("3\r");
+  EXPECT_EQ(cfg.wait(10000), 0);
+  EXPECT_TRUE(listDir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace velt::itest
