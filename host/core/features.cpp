@@ -8,7 +8,7 @@
 #include "host/games/map_walk.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
-#include "host/realtime/telegram.h"
+#include "host/realtime/chat_room.h"
 #include "host/sysop/operator_commands.h"
 #include "host/sysop/time_lag_chat.h"
 #include "host/transfer/transfer_dialogs.h"
@@ -24,7 +24,7 @@ void installFeatures() {
   jobWork.boardPurge = &boardPurgeWork;
   jobWork.boardPurgeReset = &boardPurgeReset;
   installTransferDialogs();
-  installTelegrams();
+  installChatRooms();
   installSysopTools();
   installTimeLagChat();
   installMapWalk();
