@@ -12,6 +12,7 @@
 #include "host/core/channel.h"
 #include "host/menus/menu_dispatch.h"
 #include "host/sysop/member_maintenance.h"
+#include "host/sysop/signup.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/message_editor.h"
 #include "shared/member_records.h"
@@ -140,6 +141,7 @@ void installOperatorCommands() {
 void installSysopTools() {
   installOperatorCommands();
   installMemberMaintenance();
+  installSignup();
 }
 
 }  // namespace velt
