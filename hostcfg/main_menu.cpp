@@ -3,8 +3,10 @@
 #include <memory>
 #include <new>
 
+#include "hostcfg/board_settings.h"
 #include "hostcfg/env_settings.h"
 #include "hostcfg/field_edit.h"
+#include "hostcfg/member_settings.h"
 #include "hostcfg/screen_toolkit.h"
 
 namespace velt::hostcfg {
@@ -77,6 +79,12 @@ void mainMenu(Screen& screen, ConfigData& data) {
         break;
       case 1:
         environmentSettings(screen, data.env);
+        break;
+      case 3:
+        boardSettings(screen, data);
+        break;
+      case 4:
+        memberSettings(screen, data);
         break;
       default:
         // Editors not present in this build.

@@ -166,6 +166,16 @@ class HostcfgScreenTest : public ::testing::Test {
     return m;
   }
 
+  // The screen as it stood before the screen clear that came last before
+  // the last time marker (a screen's heading) was written.
+  ScreenModel modelBefore(const std::string& marker) const {
+    ScreenModel m;
+    size_t at = console_.output.rfind(marker);
+    if (at != std::string::npos) at = console_.output.rfind("\x1b[2J", at);
+    m.play(console_.output.substr(0, at == std::string::npos ? console_.output.size() : at));
+    return m;
+  }
+
   platform::BufferConsole console_;
   Screen screen_;
 

@@ -1,0 +1,31 @@
+// "会員データの設定": adding, changing and deleting members in the member
+// array, and compacting the member data file. Records reach USERID.DAT
+// through the save dialog or through compaction; a new member's zero data
+// record and the compaction write USER.DAT at once.
+#pragma once
+
+#include "hostcfg/config_data.h"
+#include "hostcfg/screen.h"
+#include "shared/member_records.h"
+
+namespace velt::hostcfg {
+
+// The member menu, until item 0 or ESC.
+void memberSettings(Screen& screen, ConfigData& data);
+
+// "　会員データ" on a copy of a record. True when the operator registered
+// it ("登録", only with an ID and a log name); record then holds the copy.
+bool memberScreen(Screen& screen, MemberRecord& record);
+
+// Registers a new member through the member screen: the lowest free member
+// number, its zero data record, stop lines 20. False when nothing was added.
+bool newMember(Screen& screen, ConfigData& data);
+
+// Removes member index from the array (keeping the order of the rest) and
+// frees its number; USER.DAT is not touched.
+void deleteMember(ConfigData& data, int index);
+
+// Compacts USER.DAT and saves USERID.DAT. 0, or -1 when either failed.
+int compactMembers(ConfigData& data);
+
+}  // namespace velt::hostcfg
