@@ -99,6 +99,22 @@ TEST_F(ChatTest, MarkersAreTranslatedPerReceiver) {
   EXPECT_EQ(out(3), "");
 }
 
+TEST_F(ChatTest, NoticesStopAtNinetyNineBytesBetweenCharacters) {
+  channels[1].room = 2;
+  std::string wide;
+  for (int k = 0; k < 60; ++k) wide += "あ";
+  start([&] {
+    roomNotice(2, wide.c_str());
+    selfNotice(("x" + wide).c_str());
+  });
+  ASSERT_TRUE(settle());
+  // 12 bytes of tag, then 43 whole characters (98 bytes); with "x", 12 + 1
+  // + 43 characters (99 bytes).
+  std::string kept;
+  for (int k = 0; k < 43; ++k) kept += "あ";
+  EXPECT_EQ(out(1), kTagMono + kept + kTagMono + "x" + kept);
+}
+
 TEST_F(ChatTest, TheConsoleInARoomHearsItsLines) {
   channels[0].statusFlags = kStatusLoggedIn;
   channels[0].room = 1;
