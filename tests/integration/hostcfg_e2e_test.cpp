@@ -227,6 +227,59 @@ TEST(HostcfgEndToEnd, EditsTheLinesAndSavesEveryFile) {
   EXPECT_EQ(readFile(dir.file("USERLV.DAT")).size(), 10u * 128);
 }
 
+TEST(HostcfgEndToEnd, NewMemberIsSavedWithItsNumberAndDataRecord) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  writeFile(dir.file("USERID.DAT"), memberRecord("TARO", 0));
+  writeFile(dir.file("USER.DAT"), std::string(256, '\x11'));
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, dir.file("VELT.CFG"), dir.path()));
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("データの削除"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("　会員データ"));
+  ASSERT_TRUE(cfg.expect("一般ユーザー<---:---:---:--->"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  // The ID first; after each field the selector moves on to the next one.
+  cfg.send("2");
+  for (const std::string& field : {std::string("SATO"), std::string("pass"), std::string("Sato")}) {
+    cfg.send("\r");
+    ASSERT_TRUE(cfg.expect("_]"));
+    cfg.send(field + "\r");
+    ASSERT_TRUE(cfg.expect("[" + field + "]"));
+    ASSERT_TRUE(cfg.expect("番号"));
+  }
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　会員データ設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("VELT.CFG"));
+  cfg.send("\r");
+  EXPECT_EQ(cfg.wait(10000), 0);
+
+  std::string members = readFile(dir.file("USERID.DAT"));
+  ASSERT_EQ(members.size(), 128u);
+  std::string added = members.substr(64);
+  EXPECT_EQ(added.substr(0, 5), std::string("SATO\0", 5));
+  EXPECT_EQ(added.substr(10, 5), std::string("pass\0", 5));
+  EXPECT_EQ(added.substr(20, 5), std::string("Sato\0", 5));
+  EXPECT_EQ(word(added, 50), 1);
+  EXPECT_EQ(word(added, 52), 0);
+  EXPECT_EQ(added[54], 20);
+  EXPECT_EQ(word(added, 60), 0x0004);
+  EXPECT_EQ(readFile(dir.file("USER.DAT")), std::string(256, '\x11') + std::string(256, '\0'));
+}
+
 TEST(HostcfgEndToEnd, WithoutAnEnvironmentFileTheSystemSettingsComeFirst) {
   TempDir dir;
   PtyProgram cfg;
