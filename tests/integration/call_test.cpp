@@ -40,7 +40,7 @@ TEST(DemoCall, WrongPasswordThreeTimesEndsTheCall) {
   // The host hangs up: the connection closes without a menu.
   for (int i = 0; i < 200 && c.connected(); ++i) c.expect("\x01never", 50);
   EXPECT_FALSE(c.connected());
-  EXPECT_EQ(c.all().find(sjis("Command?")), std::string::npos);
+  EXPECT_EQ(c.all().find("Command?"), std::string::npos);
 }
 
 TEST(DemoCall, TwoCallersAndWhoListsBoth) {

@@ -14,7 +14,8 @@ DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole) {
   std::string lines;
   for (int ch = 1; ch <= 3; ++ch) {
     ports_[ch] = freePort();
-    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + "\n";
+    // Callers here speak Shift-JIS, as the tests' string literals do.
+    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + " sjis\n";
   }
   writeFile(dir_.file("LINES.CFG"), lines);
   if (!host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole)) return;
@@ -78,8 +79,7 @@ void Caller::readSome(int timeoutMs) {
   }
 }
 
-bool Caller::expect(const std::string& utf8, int timeoutMs) {
-  std::string want = sjis(utf8);
+bool Caller::expect(const std::string& want, int timeoutMs) {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
     size_t at = got_.find(want, mark_);
     if (at != std::string::npos) {
@@ -92,7 +92,7 @@ bool Caller::expect(const std::string& utf8, int timeoutMs) {
   return false;
 }
 
-void Caller::send(const std::string& utf8) { sendRaw(sjis(utf8)); }
+void Caller::send(const std::string& text) { sendRaw(text); }
 
 void Caller::sendRaw(const std::string& bytes) {
   if (fd_ >= 0 && write(fd_, bytes.data(), bytes.size()) < 0) hangUp();

@@ -36,11 +36,12 @@ class Caller {
   explicit Caller(int port);
   ~Caller();
   bool connected() const { return fd_ >= 0; }
-  // Waits until the Shift-JIS text (given in UTF-8) has arrived since the
-  // last mark; returns false on time-out.
-  bool expect(const std::string& utf8, int timeoutMs = 10000);
-  // Sends UTF-8 text as Shift-JIS (or raw bytes with sendRaw).
-  void send(const std::string& utf8);
+  // Waits until the text has arrived since the last mark; returns false on
+  // time-out. String literals in the tests are Shift-JIS already (the
+  // project compiles every narrow literal to it), as the host speaks.
+  bool expect(const std::string& text, int timeoutMs = 10000);
+  // Sends the text (Shift-JIS) as it is.
+  void send(const std::string& text);
   void sendRaw(const std::string& bytes);
   // Everything received since the last expect() that matched.
   std::string unread() const { return got_.substr(mark_); }

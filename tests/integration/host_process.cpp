@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -59,7 +58,11 @@ bool HostProcess::start(const std::string& program, const std::vector<std::strin
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    setenv("LANG", "C.UTF-8", 1);
+    // A console that is not UTF-8 passes the Shift-JIS bytes as they are,
+    // which is what the tests compare with.
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -175,19 +178,6 @@ std::vector<std::string> listDir(const std::string& path) {
   }
   closedir(d);
   return names;
-}
-
-std::string sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 int connectLoopback(int port, int timeoutMs) {

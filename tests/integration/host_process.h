@@ -55,9 +55,6 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 std::vector<std::string> listDir(const std::string& path);
 
-// Converts UTF-8 test text to the Shift-JIS the programs speak.
-std::string sjis(const std::string& utf8);
-
 // Connects to 127.0.0.1:port; returns the socket or -1.
 int connectLoopback(int port, int timeoutMs = 2000);
 // Reads from a socket until `needle` appears or the time runs out; appends to `got`.

@@ -62,7 +62,7 @@ TEST(Mkdemo, WritesACompleteDataSet) {
     EXPECT_FALSE(text.empty()) << t;
     EXPECT_NE(text.find('$'), std::string::npos) << t << " uses macros";
   }
-  EXPECT_NE(readFile(data + "WELCOME.TXT").find(sjis("ようこそ")), std::string::npos);
+  EXPECT_NE(readFile(data + "WELCOME.TXT").find("ようこそ"), std::string::npos);
   EXPECT_EQ(readFile(data + "SIGNUP.CFG").size() % 256, 0u);
   EXPECT_FALSE(readFile(data + "SIGNUP.CFG").empty());
 

@@ -27,9 +27,9 @@ TEST(HostStartup, MissingEnvironmentFileExits255AndCreatesNothing) {
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
   EXPECT_EQ(host.wait(10000), 255);
   const std::string& out = host.output();
-  EXPECT_NE(out.find(sjis("環境ファイルがオープンできません.")), std::string::npos) << out;
-  EXPECT_NE(out.find(sjis("環境設定をしてください.")), std::string::npos);
-  EXPECT_NE(out.find(sjis("「碧燈」")), std::string::npos);
+  EXPECT_NE(out.find("環境ファイルがオープンできません."), std::string::npos) << out;
+  EXPECT_NE(out.find("環境設定をしてください."), std::string::npos);
+  EXPECT_NE(out.find("「碧燈」"), std::string::npos);
   EXPECT_NE(out.find("1.26svV"), std::string::npos);
   EXPECT_TRUE(listDir(dir.path()).empty());
 }
@@ -48,7 +48,7 @@ TEST(HostStartup, ConsoleOnlyRunsUntilSigtermAndWritesVeltlog) {
 
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
-  ASSERT_TRUE(host.waitForOutput(sjis("console をオープンしました."), 10000)) << host.output();
+  ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(10000), 0) << host.output();
   std::string after = readFile(data + "/VELTLOG.DAT");
@@ -64,7 +64,7 @@ TEST(HostStartup, EnvironmentFileFromArgumentAndNewVeltlogIsZero) {
   writeFile(dir.file("etc/MY.CFG"), envImage(dir.file("d") + "/", 0));
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {dir.file("etc/MY.CFG")}, dir.path()));
-  ASSERT_TRUE(host.waitForOutput(sjis("console をオープンしました."), 10000)) << host.output();
+  ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
   host.signal(SIGINT);
   EXPECT_EQ(host.wait(10000), 0);
   std::string after = readFile(dir.file("d/VELTLOG.DAT"));
@@ -102,7 +102,7 @@ TEST(HostStartup, DamagedDataFilesNeitherCrashNorStopTheStart) {
       writeFile(dir.file(f), d.make());
     HostProcess host;
     ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
-    ASSERT_TRUE(host.waitForOutput(sjis("console をオープンしました."), 10000)) << host.output();
+    ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
     ASSERT_TRUE(host.waitForOutput("VSYNC", 10000));  // the console screen is up
     host.signal(SIGTERM);
     EXPECT_EQ(host.wait(10000), 0) << host.output();
@@ -116,7 +116,7 @@ TEST(HostStartup, BadLinesConfigLineIsReportedAndTheOthersOpen) {
   writeFile(dir.file("LINES.CFG"), "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n2 carrier-pigeon somewhere\n");
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
-  ASSERT_TRUE(host.waitForOutput(sjis("ch.1 をオープンしました."), 10000)) << host.output();
+  ASSERT_TRUE(host.waitForOutput("ch.1 をオープンしました.", 10000)) << host.output();
   EXPECT_TRUE(host.waitForOutput("3", 2000));
   int fd = connectLoopback(port);
   EXPECT_GE(fd, 0);
@@ -124,7 +124,7 @@ TEST(HostStartup, BadLinesConfigLineIsReportedAndTheOthersOpen) {
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(10000), 0);
   // Line 3 of the file is named in the report, and channel 2 was not opened.
-  EXPECT_EQ(host.output().find(sjis("ch.2 をオープンしました.")), std::string::npos);
+  EXPECT_EQ(host.output().find("ch.2 をオープンしました."), std::string::npos);
 }
 
 }  // namespace
