@@ -23,9 +23,10 @@ constexpr uint16_t kNoNumber = 0xFFFF;  // never a slot of the host's list
 
 bool lineLost() { return ownChannel().endFlags != 0; }
 
-// A new member with the typed ID in the lowest free slot, its USER.DAT
-// record zeroed; nullptr when the list is full.
-MemberRecord* createMember(const char* id) {
+// A new record in the lowest free slot, its USER.DAT record zeroed; nullptr
+// when the list is full. Its ID stays empty in the list (no login can find
+// it) until the screen is left with the member kept.
+MemberRecord* createMember() {
   MemberRecord* member = nullptr;
   int slot = -1;
   {
@@ -53,13 +54,12 @@ MemberRecord* createMember(const char* id) {
     OwnerGuard guard(fileLock);
     writeMemberData(env.dataFile(kUserFile), member->memberNo, PersonalRecord{});
   }
-  setFixedString(member->id, id);
   return member;
 }
 
 // The member to work on: found by ID, or created on request. created tells
-// which.
-MemberRecord* chooseMember(bool& created) {
+// which; a created member's typed ID is put in draft.
+MemberRecord* chooseMember(bool& created, MemberRecord& draft) {
   created = false;
   char id[kMemberIdBuffer] = {};
   MemberRecord* member = askMemberId(id);
@@ -68,8 +68,9 @@ MemberRecord* chooseMember(bool& created) {
   if (id[0] == 0 || lineLost()) return nullptr;
   colourPrompt("新規登録しますか？(Yes/[No]):", kAttrCyan);
   if (askYesNo() != kYes) return nullptr;
-  member = createMember(id);
+  member = createMember();
   created = member != nullptr;
+  if (created) setFixedString(draft.id, id);
   return member;
 }
 
@@ -136,9 +137,11 @@ bool confirmDelete(const MemberRecord* m) {
 
 enum class Leave { Keep, Delete, Gone };
 
-// The screen until it is left. A lost line abandons a member created for it.
-Leave runScreen(const MenuEntry& entry, MemberRecord* m, bool created) {
-  const uint16_t memberNo = m->memberNo;
+// The screen until it is left, editing m: the live record of an existing
+// member, or the draft of a created one whose record in the list is block.
+// A lost line abandons a created member.
+Leave runScreen(const MenuEntry& entry, MemberRecord* m, const MemberRecord* block, bool created) {
+  const uint16_t memberNo = block->memberNo;
   if (m->rights == 0) m->rights = kClassGeneral;
   for (;;) {
     if (lineLost()) return created ? Leave::Delete : Leave::Keep;
@@ -147,7 +150,7 @@ Leave runScreen(const MenuEntry& entry, MemberRecord* m, bool created) {
     char typed[kChoiceLimit + 1] = {};
     getLine(typed, kChoiceLimit);
     if (lineLost()) return created ? Leave::Delete : Leave::Keep;
-    if (!stillListed(m, memberNo)) return Leave::Gone;
+    if (!stillListed(block, memberNo)) return Leave::Gone;
     switch (parseNumber(typed)) {
       case 0:
         if (m->id[0] != 0 && m->logName[0] != 0) return Leave::Keep;
@@ -159,7 +162,7 @@ Leave runScreen(const MenuEntry& entry, MemberRecord* m, bool created) {
       case 4: editLevel(*m); break;
       case 5: chooseClass(*m); break;
       case 6:
-        if (confirmDelete(m)) return Leave::Delete;
+        if (confirmDelete(block)) return Leave::Delete;
         break;
       case 7:
         pagedLine("パスワードをクリアしました.");
@@ -178,9 +181,13 @@ int memberMaintenance(const MenuEntry& entry) {
   // Only the sysop right counts, whatever the entry's accessMask let through.
   if (!requireSysop()) return 0;
   bool created = false;
-  MemberRecord* m = chooseMember(created);
+  MemberRecord draft{};
+  MemberRecord* m = chooseMember(created, draft);
   if (m == nullptr) return 0;
-  Leave leave = runScreen(entry, m, created);
+  // A new member is edited as a draft: a half-made member with an empty
+  // password must not be open to a login from another line meanwhile.
+  if (created) draft.memberNo = m->memberNo;
+  Leave leave = runScreen(entry, created ? &draft : m, m, created);
   if (leave == Leave::Gone) {
     colourLine("この会員は他の回線で削除されました.", kAttrRed);
     return 0;
@@ -195,6 +202,7 @@ int memberMaintenance(const MenuEntry& entry) {
     colourLine("ＩＤを削除(登録中止)しました.", kAttrRed);
     return -1;
   }
+  if (created) *m = draft;  // one store without a switch point: the member appears whole
   pagedLine("ＩＤを変更(登録)しました.");
   return 0;
 }

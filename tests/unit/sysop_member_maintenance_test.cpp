@@ -198,11 +198,15 @@ TEST_F(MemberMaintenance, ALostLineAbandonsANewMemberAndKeepsChangesToAnOldOne) 
   startOnChannel1([this] { result = memberMaintenance(MenuEntry{}); });
   deliverInput("\rFRESH\ry\r");
   ASSERT_TRUE(runUntil([this] { return output().find("Input :") != std::string::npos; }));
-  ASSERT_NE(member("FRESH"), nullptr);
+  // The slot is taken, but no login can find the half-made member yet.
+  EXPECT_EQ(memberList.count(), 4u);
+  EXPECT_TRUE(memberList.slotInUse(2));
+  EXPECT_EQ(member("FRESH"), nullptr);
   channels[1].endFlags = kEndCarrierLost;
   ASSERT_TRUE(finish());
   EXPECT_EQ(result, -1);
   EXPECT_EQ(member("FRESH"), nullptr);
+  EXPECT_EQ(memberList.count(), 3u);
   EXPECT_FALSE(memberList.slotInUse(2));
 
   channels[1].endFlags = 0;
