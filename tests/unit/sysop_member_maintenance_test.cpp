@@ -221,6 +221,25 @@ TEST_F(MemberMaintenance, ALostLineAbandonsANewMemberAndKeepsChangesToAnOldOne) 
   EXPECT_STREQ(member("JIRO")->password, "newpw");
 }
 
+TEST_F(MemberMaintenance, AMemberDeletedFromAnotherLineIsLeftAlone) {
+  startOnChannel1([this] { result = memberMaintenance(MenuEntry{}); });
+  deliverInput("\rhanako\r");
+  ASSERT_TRUE(runUntil([this] { return output().find("Input :") != std::string::npos; }));
+  // Another operator deletes the member, and a new member takes the block.
+  MemberRecord* block = member("HANAKO");
+  memberList.removeMember(block);
+  MemberRecord* other = memberList.newMember();
+  ASSERT_EQ(other, block);
+  std::strcpy(other->id, "OTHER");
+  other->memberNo = 4;
+  deliverInput("7\r");
+  ASSERT_TRUE(finish());
+  EXPECT_NE(output().find("この会員は他の回線で削除されました.\r\n"), std::string::npos);
+  EXPECT_EQ(output().find("パスワードをクリアしました."), std::string::npos);
+  EXPECT_EQ(result, 0);
+  EXPECT_STREQ(other->id, "OTHER");
+}
+
 TEST_F(MemberMaintenance, AFullListRefusesANewMember) {
   memberList = MemberList(3);
   writeMembers({{"A", "", "a", 0}, {"B", "", "b", 1}, {"C", "", "c", 2}});
