@@ -5,6 +5,7 @@
 #include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/mail_job.h"
+#include "host/games/card_game.h"
 #include "host/games/map_walk.h"
 #include "host/menus/personal_settings.h"
 #include "host/realtime/access_log.h"
@@ -28,6 +29,7 @@ void installFeatures() {
   installSysopTools();
   installTimeLagChat();
   installMapWalk();
+  installCardGame();
 }
 
 }  // namespace velt

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/core/channel.h"
-#include "host/core/clock_task.h"
 #include "host/games/card_game.h"
 #include "host/games/card_game_display.h"
 #include "host/games/card_game_state.h"
@@ -66,8 +65,6 @@ void showOwnHands(int channel) {
 }
 
 }  // namespace
-
-void installCardGame() { cardGameClock.step = &runCardGameStep; }
 
 bool cardGameRunning() { return gameFlags() & kGameRunning; }
 

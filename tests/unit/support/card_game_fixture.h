@@ -20,6 +20,8 @@
 #include "host/games/card_game_rules.h"
 #include "host/games/card_game_state.h"
 #include "host/games/card_game_steps.h"
+#include "host/menus/menu_dispatch.h"
+#include "host/realtime/chat_room.h"
 #include "shared/member_records.h"
 
 namespace velt::test {
@@ -70,6 +72,9 @@ class CardGameFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    // installCardGame (the clock test) hooks the game in; take it out again.
+    setCardGameHooks(nullptr);
+    unregisterKind(kKindCardGame);
     resetCardGame();
     cardGameIo = CardGameIo{};
     cardGameClock = CardGameClock{};
