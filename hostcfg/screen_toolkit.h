@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "hostcfg/screen.h"
+#include "shared/notice.h"
 
 namespace velt::hostcfg {
 
@@ -22,9 +23,10 @@ constexpr int kItemColumn = 7;
 constexpr int kValueColumn = 40;
 constexpr int kFieldColumn = 41;
 
-inline constexpr const char* kVersion = "1.26svN";
-// The notice shown in the title bar and when the utility ends.
-inline constexpr const char* kMakerNotice = "(C)1996 Velt";
+// The version and the maker's notice shown in the title bar and when the
+// utility ends.
+inline constexpr const char* kVersion = velt::kUtilityVersion;
+using velt::kMakerNotice;
 
 inline int itemRow(int k) { return kFirstItemRow + k; }
 
