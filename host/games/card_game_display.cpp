@@ -79,6 +79,7 @@ void gameNotice(const std::string& text) { sendToRoom(kNoticeHead + text); }
 
 void gameNoticeTo(int channel, const std::string& text) {
   if (!isHuman(channel)) return;
+  OwnerGuard guard(roomLock);  // never in the middle of a room line
   sendTo(channel, (kNoticeHead + text).c_str());
 }
 
@@ -87,7 +88,9 @@ void gamePrivate(const std::string& text) { gameNoticeTo(cardGame.askedOwner, te
 void gameRoomLine(const std::string& text) { sendToRoom(text); }
 
 void gameBell(int channel) {
-  if (isHuman(channel)) sendTo(channel, "\x07");
+  if (!isHuman(channel)) return;
+  OwnerGuard guard(roomLock);
+  sendTo(channel, "\x07");
 }
 
 void showHand(int seat, int channel) {

@@ -238,6 +238,16 @@ TEST_F(CardGameDeal, LeavingBeforeTheDealHandsNothingOver) {
   EXPECT_EQ(gameFlags(), kGameRunning | kGameStepDue | kGameRunMachine);
 }
 
+TEST_F(CardGameDeal, NobodyLeftAtTheDealEndsTheGameAtOnce) {
+  enter(1, "p");
+  cardGameCommand(1, "//S");
+  leaveRoom(1);  // gone before the clock ran the deal
+  run();
+  EXPECT_EQ(gameFlags(), 0);
+  EXPECT_EQ(records[1].gamePoints, 0);
+  for (int k = 0; k < cardGame.seatCount; ++k) EXPECT_EQ(cardSeats[k].owner, kComputerOwner);
+}
+
 // ---- answers ----
 
 TEST_F(CardGameRules, AnswersAreTakenOnlyFromTheAskedChannel) {
