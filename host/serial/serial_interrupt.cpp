@@ -162,30 +162,49 @@ void serveBuiltInPort() {
 
 namespace {
 
-bool serveOne(const ServiceSet& set) {
-  for (int i = 0; i < set.count; ++i) {
-    const ServiceSet::Level& l = set.levels[i];
-    if (!levelPending(l)) continue;
-    if (l.level == kBuiltInLevel) {
-      serveBuiltInPort();
-    } else {
-      serveExtensionLevel(l.level);
-    }
-    return true;
+void serveLevel(const ServiceSet::Level& l) {
+  if (l.level == kBuiltInLevel) {
+    serveBuiltInPort();
+  } else {
+    serveExtensionLevel(l.level);
   }
-  return false;
+}
+
+// The index in set of the first level with a pending request, or -1.
+int firstPending(const ServiceSet& set) {
+  for (int i = 0; i < set.count; ++i)
+    if (levelPending(set.levels[i])) return i;
+  return -1;
 }
 
 }  // namespace
 
-bool serviceOneInterrupt() { return serveOne(collectPorts()); }
+bool serviceOneInterrupt() {
+  ServiceSet set = collectPorts();
+  int i = firstPending(set);
+  if (i < 0) return false;
+  serveLevel(set.levels[i]);
+  return true;
+}
 
+// Serving a level touches only the devices of its own ports, so the levels
+// ranked before it stay as they were (not pending): while it is still
+// pending it is again the first, and it is served again without looking at
+// them. This is the same order of interrupts as a full scan each time.
 bool serviceSerialInterrupts() {
   ServiceSet set = collectPorts();
   if (set.count == 0) return false;
-  bool served = false;
-  for (int i = 0; i < kInterruptBudget && serveOne(set); ++i) served = true;
-  return served;
+  int served = 0;
+  while (served < kInterruptBudget) {
+    int i = firstPending(set);
+    if (i < 0) break;
+    const ServiceSet::Level& level = set.levels[i];
+    do {
+      serveLevel(level);
+      ++served;
+    } while (served < kInterruptBudget && levelPending(level));
+  }
+  return served > 0;
 }
 
 }  // namespace velt
