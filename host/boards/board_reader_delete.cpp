@@ -25,20 +25,28 @@ bool mayChange(const Visit& visit, const MessageRecord& record) {
   return visit.has(kModeDeleteOthers) || ownMessage(record);
 }
 
+// The message DEL and REN work on: the mode must allow changes at all, the
+// caller names a record, and it must be one the caller may change (else
+// `refusal` is shown).
+bool changeableTarget(Visit& visit, int refusal, uint16_t& target, MessageRecord& record) {
+  if (!visit.has(kModeDeleteOwn)) {
+    showError(kErrCannotDelete);
+    return false;
+  }
+  if (!targetRecord(visit, target, record)) return false;
+  if (!mayChange(visit, record)) {
+    showError(refusal);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void deleteMessage(Visit& visit) {
-  if (!visit.has(kModeDeleteOwn)) {
-    showError(kErrCannotDelete);
-    return;
-  }
   uint16_t target;
   MessageRecord record;
-  if (!targetRecord(visit, target, record)) return;
-  if (!mayChange(visit, record)) {
-    showError(kErrCannotDelete);
-    return;
-  }
+  if (!changeableTarget(visit, kErrCannotDelete, target, record)) return;
   // A purged text (on a board) or a sender's deletion (in a mailbox) is
   // beyond this command.
   if (record.flags & kMessagePurged) {
@@ -65,17 +73,9 @@ void deleteMessage(Visit& visit) {
 }
 
 void renameTitle(Visit& visit) {
-  if (!visit.has(kModeDeleteOwn)) {
-    showError(kErrCannotDelete);
-    return;
-  }
   uint16_t target;
   MessageRecord record;
-  if (!targetRecord(visit, target, record)) return;
-  if (!mayChange(visit, record)) {
-    showError(kErrCannotRename);
-    return;
-  }
+  if (!changeableTarget(visit, kErrCannotRename, target, record)) return;
   if (record.flags & (kMessageDeleted | kMessagePurged)) {
     showError(kErrDeleted);
     return;
