@@ -7,6 +7,7 @@
 #include "hostcfg/env_settings.h"
 #include "hostcfg/field_edit.h"
 #include "hostcfg/member_settings.h"
+#include "hostcfg/menu_designer.h"
 #include "hostcfg/screen_toolkit.h"
 
 namespace velt::hostcfg {
@@ -79,6 +80,9 @@ void mainMenu(Screen& screen, ConfigData& data) {
         break;
       case 1:
         environmentSettings(screen, data.env);
+        break;
+      case 2:
+        menuDesigner(screen, data);
         break;
       case 3:
         boardSettings(screen, data);
