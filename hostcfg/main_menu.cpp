@@ -8,6 +8,7 @@
 #include "hostcfg/field_edit.h"
 #include "hostcfg/member_settings.h"
 #include "hostcfg/menu_designer.h"
+#include "hostcfg/rights_settings.h"
 #include "hostcfg/screen_toolkit.h"
 
 namespace velt::hostcfg {
@@ -89,6 +90,9 @@ void mainMenu(Screen& screen, ConfigData& data) {
         break;
       case 4:
         memberSettings(screen, data);
+        break;
+      case 5:
+        rightsSettings(screen, data);
         break;
       default:
         // Editors not present in this build.

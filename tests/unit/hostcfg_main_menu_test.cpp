@@ -198,16 +198,19 @@ TEST_F(MainMenuTest, TheSaveNameCanBeChangedInItsField) {
 TEST_F(MainMenuTest, EscInTheMainMenuAsksAndEscInTheDialogContinues) {
   writeFile(cfg(), envImage(dir.prefix()));
   keys(kEsc + kEsc);  // ESC: the dialog; ESC there: back to the main menu
-  keys("6\r");        // an editor not in this build: the bell
+  keys("5\r" + kEsc);  // the main menu reads on: the level list, left at once
   keys("0\r" "3\r");
   EXPECT_EQ(run(cfg()), 0);
   EXPECT_FALSE(keysLeft());
   std::string out = output();
   size_t dialog = out.find("　保存しますか？");
   ASSERT_NE(dialog, std::string::npos);
-  EXPECT_NE(out.find("　ファイルユーティリティー", dialog), std::string::npos);
-  EXPECT_NE(out.find("　保存しますか？", dialog + 1), std::string::npos);
-  EXPECT_EQ(model().bells, 1);
+  size_t menu = out.find("　ファイルユーティリティー", dialog);
+  ASSERT_NE(menu, std::string::npos);
+  size_t levels = out.find("　レベルを入力", menu);
+  ASSERT_NE(levels, std::string::npos);
+  EXPECT_NE(out.find("　保存しますか？", levels), std::string::npos);
+  EXPECT_EQ(model().bells, 0);
 }
 
 TEST_F(MainMenuTest, TheMainMenuRemembersItsItem) {
