@@ -10,6 +10,7 @@
 #include "hostcfg/menu_designer.h"
 #include "hostcfg/rights_settings.h"
 #include "hostcfg/screen_toolkit.h"
+#include "hostcfg/signup_settings.h"
 
 namespace velt::hostcfg {
 
@@ -94,9 +95,10 @@ void mainMenu(Screen& screen, ConfigData& data) {
       case 5:
         rightsSettings(screen, data);
         break;
+      case 6:
+        signupSettings(screen, data);
+        break;
       default:
-        // Editors not present in this build.
-        screen.bell();
         break;
     }
   }

@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "hostcfg/main_menu.h"
 #include "hostcfg/rights_settings.h"
+#include "hostcfg/signup_settings.h"
 #include "shared/fixed_string.h"
 #include "tests/unit/hostcfg_test_support.h"
+#include "tests/unit/shared_test_support.h"
 
 namespace velt::hostcfg::testing {
 namespace {
@@ -116,6 +119,210 @@ TEST_F(RightsGridTest, LevelListOpensTheLevelAndKeepsItsItem) {
   EXPECT_EQ(m.text(6, 7), "[  ０] 設定終了");
   EXPECT_EQ(m.text(7, 7), "[  １] レベル 0");
   EXPECT_EQ(m.text(16, 7), "[  Ａ] レベル 9");
+}
+
+using velt::testing::Bytes;
+using velt::testing::fileExists;
+using velt::testing::readFile;
+using velt::testing::TempDir;
+using velt::testing::writeFile;
+
+uint16_t get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+std::string textAt(const Bytes& b, size_t at, size_t width) {
+  std::string s;
+  for (size_t i = at; i < at + width && b[i] != 0; ++i) s += static_cast<char>(b[i]);
+  return s;
+}
+
+// One SIGNUP.CFG record built byte by byte.
+Bytes signupRecord(uint16_t answerSize, const std::string& name) {
+  Bytes r(256, 0);
+  r[2] = static_cast<uint8_t>(answerSize & 0xFF);
+  r[3] = static_cast<uint8_t>(answerSize >> 8);
+  for (size_t i = 0; i < name.size(); ++i) r[4 + i] = static_cast<uint8_t>(name[i]);
+  return r;
+}
+
+class SignupSettingsTest : public HostcfgScreenTest {
+ protected:
+  void SetUp() override {
+    HostcfgScreenTest::SetUp();
+    data.env = defaultEnvConfig();
+    setFixedString(data.env.dataPath, dir.prefix());
+  }
+  std::string cfg() { return dir.file("SIGNUP.CFG"); }
+  // A SIGNUP.CFG of items with the given sizes, named "A", "B", ...
+  Bytes writeForm(std::initializer_list<uint16_t> sizes) {
+    Bytes file;
+    char name = 'A';
+    for (uint16_t size : sizes) {
+      Bytes r = signupRecord(size, std::string(1, name++));
+      file.insert(file.end(), r.begin(), r.end());
+    }
+    writeFile(cfg(), file);
+    return file;
+  }
+
+  TempDir dir;
+  ConfigData data;
+};
+
+TEST_F(SignupSettingsTest, NewFormWithOneItemWritesOneRecordWithTheSettings) {
+  keys("1\r" "SYSOP\r" "2\r" "VL\r" "3\r" "5\r" "4\r" "3\r" "1\r" "0\r" + kEsc);  // detail screen
+  keys("1\r");  // "項目追加"
+  keys("1\r" "名前\r" "2\r" "20\r" "3\r" "msg one\r" "4\r" "msg two\r" + kEsc);
+  keys(kEsc);
+  EXPECT_EQ(signupSettings(screen_, data), 0);
+  EXPECT_FALSE(keysLeft());
+  Bytes b = readFile(cfg());
+  ASSERT_EQ(b.size(), 256u);
+  EXPECT_EQ(get16(b, 0), 0);
+  EXPECT_EQ(get16(b, 2), 20);
+  EXPECT_EQ(textAt(b, 4, 40), "名前");
+  EXPECT_EQ(textAt(b, 44, 80), "msg one");
+  EXPECT_EQ(textAt(b, 124, 80), "msg two");
+  EXPECT_EQ(textAt(b, 204, 6), "VL");
+  EXPECT_EQ(textAt(b, 210, 10), "SYSOP");
+  EXPECT_EQ(get16(b, 220), 5);
+  EXPECT_EQ(get16(b, 222), 0x0104);  // general member with extension 1
+  for (size_t i = 224; i < 256; ++i) EXPECT_EQ(b[i], 0) << i;
+}
+
+TEST_F(SignupSettingsTest, DetailScreenShowsTheSettings) {
+  keys("4\r" "5\r" "1\r" "0\r" + kEsc + kEsc);  // sysop class, extension 1
+  signupSettings(screen_, data);
+  ScreenModel m = modelBefore("　登録項目を選択して下さい");
+  EXPECT_EQ(m.row(3), "　サインナップ詳細設定");
+  EXPECT_TRUE(m.text(7, 7).starts_with("[  １] 通知先ＩＤ"));
+  EXPECT_TRUE(m.text(10, 7).starts_with("[  ４] 登録時ユーザークラス"));
+  EXPECT_EQ(m.text(9, 40), "[0]");
+  EXPECT_EQ(m.text(10, 40), "[シスオペ<EX1:---:---:--->]");
+}
+
+TEST_F(SignupSettingsTest, WithoutFileAndWithoutItemsNothingIsKept) {
+  keys("1\r" "SYSOP\r" "3\r" "7\r" + kEsc + kEsc);
+  EXPECT_EQ(signupSettings(screen_, data), 0);
+  EXPECT_FALSE(keysLeft());
+  EXPECT_FALSE(fileExists(cfg()));
+  EXPECT_EQ(output().find("　サインナップファイルは既に存在します."), std::string::npos);
+}
+
+TEST_F(SignupSettingsTest, ExistingFileAsksFirstAndCancelLeavesItAlone) {
+  Bytes before = writeForm({10, 20});
+  for (std::string answer : {std::string("0\r"), kEsc}) {
+    clearOutput();
+    keys(answer);
+    EXPECT_EQ(signupSettings(screen_, data), 0);
+    EXPECT_FALSE(keysLeft());
+    EXPECT_EQ(readFile(cfg()), before);
+    ScreenModel m = model();
+    EXPECT_EQ(m.row(3), "　サインナップファイルは既に存在します.");
+    EXPECT_EQ(m.row(15), "※警告  既に登録されているサインナップデータが読めなくなる可能性があります.");
+    EXPECT_EQ(output().find("　サインナップ詳細設定"), std::string::npos);
+  }
+}
+
+TEST_F(SignupSettingsTest, StartingAFreshFormAndAddingNothingDeletesTheFile) {
+  writeForm({10, 20});
+  keys("2\r" + kEsc + kEsc);
+  EXPECT_EQ(signupSettings(screen_, data), 0);
+  EXPECT_FALSE(keysLeft());
+  EXPECT_FALSE(fileExists(cfg()));
+}
+
+TEST_F(SignupSettingsTest, ZeroSizeOnItemTwoHidesTheRestAndSavesOnlyItemOne) {
+  Bytes before = writeForm({10, 20, 30, 40, 50});
+  keys("1\r" + kEsc);          // edit the present form; leave the details
+  keys("2\r" "2\r" "0\r" + kEsc);  // item 2: size 0
+  keys(kEsc);
+  EXPECT_EQ(signupSettings(screen_, data), 0);
+  EXPECT_FALSE(keysLeft());
+  Bytes b = readFile(cfg());
+  EXPECT_EQ(b, Bytes(before.begin(), before.begin() + 256));
+  ScreenModel m = model();
+  EXPECT_EQ(m.row(3), "　登録項目を選択して下さい");
+  EXPECT_EQ(m.text(6, 7), "[  ０] 登録終了");
+  EXPECT_EQ(m.text(7, 7), "[  １] A");
+  EXPECT_EQ(m.text(8, 7), "[  ２] 項目追加");
+  EXPECT_EQ(m.row(9), "");
+}
+
+TEST_F(SignupSettingsTest, SizeLimitCountsEveryItemWithTheEditedOneIncluded) {
+  writeForm({255, 255, 255});
+  keys("1\r" + kEsc);
+  keys("2\r" "2\r" "192\r" + kEsc + kEsc);   // item 2: 191 offered, 192 rings the bell
+  keys("4\r" "2\r" "192\r" "\b\b\b" "191\r" + kEsc);  // a fourth item: 959 - 768 = 191 as well
+  keys(kEsc);
+  signupSettings(screen_, data);
+  EXPECT_FALSE(keysLeft());
+  Bytes b = readFile(cfg());
+  ASSERT_EQ(b.size(), 4u * 256u);
+  EXPECT_EQ(get16(b, 256 + 2), 255);
+  EXPECT_EQ(get16(b, 768 + 2), 191);
+  EXPECT_EQ(textAt(b, 4 + 768, 40), "");
+  EXPECT_EQ(model().bells, 2);
+  EXPECT_NE(output().find("データサイズ(0-191 byte)"), std::string::npos);
+}
+
+TEST_F(SignupSettingsTest, EscInTheFieldsKeepsTheOldValues) {
+  writeForm({12});
+  keys("1\r" + kEsc);
+  keys("1\r" "1\r" "XYZ" + kEsc + "2\r" "99" + kEsc + "3\r" "typed" + kEsc + kEsc);
+  keys(kEsc);
+  signupSettings(screen_, data);
+  Bytes b = readFile(cfg());
+  ASSERT_EQ(b.size(), 256u);
+  EXPECT_EQ(get16(b, 2), 12);
+  EXPECT_EQ(textAt(b, 4, 40), "A");
+  EXPECT_EQ(textAt(b, 44, 80), "");
+}
+
+TEST_F(SignupSettingsTest, MessagesAreEditedInsideTheirBrackets) {
+  writeForm({12});
+  keys("1\r" + kEsc);
+  keys("1\r" "4\r" "second\r" + kEsc);
+  keys(kEsc);
+  signupSettings(screen_, data);
+  ScreenModel m = modelBefore("　登録項目を選択して下さい");
+  EXPECT_EQ(m.row(3), "　サインナップ項目設定");
+  EXPECT_EQ(m.row(16), "メッセージ１");
+  EXPECT_EQ(m.row(17), "[]");
+  EXPECT_EQ(m.row(18), "メッセージ２");
+  EXPECT_EQ(m.row(19), "[second]");
+  EXPECT_TRUE(m.text(8, 7).starts_with("[  ２] データサイズ(0-255 byte)"));
+  EXPECT_EQ(m.text(8, 40), "[12]");
+  EXPECT_EQ(textAt(readFile(cfg()), 124, 80), "second");
+}
+
+TEST_F(SignupSettingsTest, SeventeenItemsLeaveNoRoomToAdd) {
+  writeForm({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  keys("1\r" + kEsc + kEsc);
+  signupSettings(screen_, data);
+  ScreenModel m = model();
+  EXPECT_EQ(m.text(23, 7), "[  Ｈ] Q");
+  EXPECT_EQ(m.row(24), "");
+  EXPECT_EQ(readFile(cfg()).size(), 17u * 256u);
+}
+
+TEST_F(SignupSettingsTest, AnIncompleteRecordAtTheEndIsNotLoaded) {
+  Bytes file = writeForm({5});
+  Bytes partial = signupRecord(7, "B");
+  file.insert(file.end(), partial.begin(), partial.begin() + 100);
+  writeFile(cfg(), file);
+  keys("1\r" + kEsc + kEsc);
+  signupSettings(screen_, data);
+  EXPECT_EQ(readFile(cfg()), Bytes(file.begin(), file.begin() + 256));
+}
+
+TEST_F(SignupSettingsTest, MainMenuItemSixOpensTheEditor) {
+  keys("6\r" + kEsc + kEsc);
+  keys("0\r" "3\r");
+  mainMenu(screen_, data);
+  EXPECT_FALSE(keysLeft());
+  std::string out = output();
+  size_t details = out.find("　サインナップ詳細設定");
+  ASSERT_NE(details, std::string::npos);
+  EXPECT_NE(out.find("　登録項目を選択して下さい", details), std::string::npos);
 }
 
 }  // namespace
