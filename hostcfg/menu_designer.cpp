@@ -138,11 +138,13 @@ void chooseBoard(Screen& screen, const ConfigData& data, MenuEntry& e) {
   if (picked >= 0) e.boardNo = static_cast<uint16_t>(picked);
 }
 
+// A target byte from a damaged file may point past the table (240-255);
+// such a target shows as undefined instead of being read.
 std::string targetLabel(const ConfigData& data, uint8_t target) {
-  const MenuEntry& t = data.menus[target];
   char number[8];
   std::snprintf(number, sizeof number, "%03u:", static_cast<unsigned>(target) + 1);
-  if (target != 0 && t.kind != 0) return number + fixedString(t.menuName);
+  bool inTable = target < kMenuFileEntries;
+  if (target != 0 && inTable && data.menus[target].kind != 0) return number + fixedString(data.menus[target].menuName);
   return number + std::string(kUndefinedRed);
 }
 
@@ -153,7 +155,8 @@ void chooseTarget(Screen& screen, ConfigData& data, int index, int position) {
   std::vector<std::string> rows = entryRows(data);
   rows[0] = "定義解除";
   drawScreen(screen, kListHeading);
-  int picked = pickFromList(screen, rows, kListHeader, e.jumpTarget[position]);
+  int start = e.jumpTarget[position] < kMenuFileEntries ? e.jumpTarget[position] : 0;
+  int picked = pickFromList(screen, rows, kListHeader, start);
   if (picked < 0) return;
   e.jumpTarget[position] = static_cast<uint8_t>(picked);
   if (picked > 0) data.menus[static_cast<size_t>(picked)].returnTo = static_cast<uint8_t>(index);

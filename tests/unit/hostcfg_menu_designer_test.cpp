@@ -253,6 +253,17 @@ TEST_F(MenuDesignerTest, TargetWithoutKindShowsAsUndefined) {
   EXPECT_EQ(m.text(7, 40), "[009:未定義]");
 }
 
+TEST_F(MenuDesignerTest, TargetsPastTheTableShowAsUndefinedAndCanBeReplaced) {
+  entry(5).kind = kKindMenu;
+  entry(5).jumpTarget[0] = 250;  // damaged file
+  keys("6\r" "1\r" + downs(3) + "\r" + kEsc + kEsc);  // the list starts at row 0
+  menuEntryScreen(screen_, data, 5);
+  EXPECT_FALSE(keysLeft());
+  EXPECT_NE(output().find("[251:\x1b[31m未定義\x1b[m]"), std::string::npos);
+  EXPECT_EQ(entry(5).jumpTarget[0], 3);
+  EXPECT_EQ(entry(3).returnTo, 5);
+}
+
 TEST(MenuDesignerText, UpperCaseFoldsOnlySingleByteLetters) {
   EXPECT_EQ(upperCaseText("abcXYZ09"), "ABCXYZ09");
   EXPECT_EQ(upperCaseText("\x83\x61z"), "\x83\x61Z");
