@@ -19,8 +19,8 @@ std::string extraMembers(int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
     std::string rec(64, '\0');
-    char id[9];
-    std::snprintf(id, sizeof id, "M%04d", i);
+    std::string id = std::to_string(10000 + i);
+    id[0] = 'M';  // M0000 ... M0295
     rec.replace(0, 5, id);
     rec.replace(20, 5, id);
     uint16_t no = static_cast<uint16_t>(10 + i);
