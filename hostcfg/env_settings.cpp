@@ -58,9 +58,9 @@ void editPathItem(Screen& screen, char* field, int item) {
   if (editText(screen, copy, kPathWidth) == 0) setFixedString(field, kEnvPathWidth, copy);
 }
 
-void editNumberItem(Screen& screen, uint16_t& field, const NumberItem& spec, int item) {
+void editNumberItem(Screen& screen, uint16_t& field, const NumberItem& limits, int item) {
   screen.gotoXY(kFieldColumn, itemRow(item));
-  int value = editNumber(screen, spec.min, spec.max);
+  int value = editNumber(screen, limits.min, limits.max);
   if (value >= 0) field = static_cast<uint16_t>(value);
 }
 
@@ -86,8 +86,8 @@ void systemSettings(Screen& screen, EnvConfig& env) {
     if (item <= kPathItemCount) {
       editPathItem(screen, kPathItems[item - 1].field(env), item);
     } else {
-      const NumberItem& spec = kNumberItems[item - kPathItemCount - 1];
-      editNumberItem(screen, env.*spec.field, spec, item);
+      const NumberItem& number = kNumberItems[item - kPathItemCount - 1];
+      editNumberItem(screen, env.*number.field, number, item);
     }
   }
 }
