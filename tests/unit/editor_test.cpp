@@ -141,16 +141,7 @@ class ConsoleEditorTest : public EditorTest {
   int editOnConsole(const std::string& keys) {
     console.keys = keys;
     done = false;
-    startOnChannel1([this] {
-      timespec start{};
-      clock_gettime(CLOCK_MONOTONIC, &start);
-      while (!done) {
-        sleepTicks(50);
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 30) channels[0].endFlags |= kEndCarrierLost;
-      }
-    });
+    startConsoleWatchdog(done);
     int r = editMessage();
     done = true;
     return r;

@@ -60,16 +60,7 @@ class OperatorCommands : public BoardsFixture {
     console.output.clear();
     console.keys = keys;
     done = false;
-    startOnChannel1([this] {
-      timespec start{};
-      clock_gettime(CLOCK_MONOTONIC, &start);
-      while (!done) {
-        sleepTicks(50);
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 30) channels[0].endFlags |= kEndCarrierLost;
-      }
-    });
+    startConsoleWatchdog(done);
     kindHandler(kind)(MenuEntry{});
     done = true;
     EXPECT_EQ(channels[0].endFlags, 0) << "the keys ran out";

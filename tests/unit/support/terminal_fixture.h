@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -98,6 +100,22 @@ class TerminalFixture : public ::testing::Test {
       for (;;) sleepTicks(1000);
     });
     kernel->startKernel();
+  }
+
+  // For code that runs in task 0 (the console): a watchdog on channel 1
+  // that ends the console's call should it wait for keys that never come,
+  // 30 s of real time after the start, until `done` is set.
+  void startConsoleWatchdog(const bool& done) {
+    startOnChannel1([&done] {
+      timespec start{};
+      clock_gettime(CLOCK_MONOTONIC, &start);
+      while (!done) {
+        sleepTicks(50);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 30) channels[0].endFlags |= kEndCarrierLost;
+      }
+    });
   }
 
   // Lets the tasks run until pred holds or maxTicks ticks have passed.
