@@ -151,6 +151,32 @@ struct YmodemSendFixture : testing::TransferRig {
     prepare(content);
     return run([&] { send(); }, [&] { ymodemReceiver(link.peer, script, log); });
   }
+
+  // One download of the prepared file in a kernel and a link of its own,
+  // for tests that run several in a loop.
+  struct LoopRun {
+    platform::VirtualTickSource ticks;
+    platform::Reactor reactor;
+    testing::MemoryLink link;
+    YReceiverLog log;
+    int result = 99;
+    bool done = false;
+    uint16_t endTick = 0;  // the tick at which sendYmodem returned
+  };
+  void downloadAlone(LoopRun& one, const YReceiverScript& script, bool untilReceiverEnds = true) {
+    TaskKernel k{one.ticks, one.reactor};
+    k.createTask([&] {
+      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+      one.result = sendYmodem(one.link.host, fd, info);
+      one.endTick = tickCount();
+      dos::close(fd);
+      one.done = true;
+    });
+    k.createTask([&] { ymodemReceiver(one.link.peer, script, one.log); });
+    k.startKernel();
+    while ((!one.done || (untilReceiverEnds && !one.log.finished)) && one.ticks.elapsedTicks() < 50000) pollWait(1);
+    k.stopKernel();
+  }
 };
 
 Bytes padded(const Bytes& content, size_t size) {
@@ -190,31 +216,16 @@ TEST_F(YmodemSendFixture, BlockSizesFollowTheRemainingLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    LoopRun one;
     Bytes content = testing::patternBytes(c.length, 5);
     prepare(content);
-    YReceiverLog log;
-    int res = 99;
-    bool done = false;
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      res = sendYmodem(l.host, fd, info);
-      dos::close(fd);
-      done = true;
-    });
-    k.createTask([&] { ymodemReceiver(l.peer, {}, log); });
-    k.startKernel();
-    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
-    k.stopKernel();
-    ASSERT_TRUE(done);
-    EXPECT_EQ(res, kTransferDone);
-    EXPECT_EQ(log.blockSizes, c.sizes);
+    downloadAlone(one, YReceiverScript{});
+    ASSERT_TRUE(one.done);
+    EXPECT_EQ(one.result, kTransferDone);
+    EXPECT_EQ(one.log.blockSizes, c.sizes);
     size_t total = 0;
     for (size_t s : c.sizes) total += s;
-    EXPECT_EQ(log.data, padded(content, total));
+    EXPECT_EQ(one.log.data, padded(content, total));
   }
 }
 
@@ -248,32 +259,17 @@ TEST_F(YmodemSendFixture, MissingTimeIsTheCurrentTimeAndIsKeptInTheRecord) {
 TEST_F(YmodemSendFixture, EmptyFileSendsTheHeaderThenTheEnd) {
   for (bool streaming : {false, true}) {
     SCOPED_TRACE(streaming);
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    LoopRun one;
     prepare({});
     YReceiverScript script;
     script.streaming = streaming;
-    YReceiverLog log;
-    int res = 99;
-    bool done = false;
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      res = sendYmodem(l.host, fd, info);
-      dos::close(fd);
-      done = true;
-    });
-    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
-    k.startKernel();
-    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
-    k.stopKernel();
-    EXPECT_EQ(res, kTransferDone);
-    EXPECT_TRUE(log.blockSizes.empty());
-    EXPECT_EQ(log.eots, 1);
-    EXPECT_TRUE(log.emptyHeader);
+    downloadAlone(one, script);
+    EXPECT_EQ(one.result, kTransferDone);
+    EXPECT_TRUE(one.log.blockSizes.empty());
+    EXPECT_EQ(one.log.eots, 1);
+    EXPECT_TRUE(one.log.emptyHeader);
     // Header, EOT, empty header: nothing else went out.
-    EXPECT_EQ(l.host.sent.size(), 133u + 1 + 133);
+    EXPECT_EQ(one.link.host.sent.size(), 133u + 1 + 133);
   }
 }
 
@@ -301,30 +297,15 @@ TEST_F(YmodemSendFixture, NakedBlockIsSentAgain) {
 TEST_F(YmodemSendFixture, CancelFailsTheDownload) {
   for (bool streaming : {false, true}) {
     SCOPED_TRACE(streaming);
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    LoopRun one;
     prepare(testing::patternBytes(40000));
     YReceiverScript script;
     script.streaming = streaming;
     script.cancelAtBlock = 3;
-    YReceiverLog log;
-    int res = 99;
-    bool done = false;
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      res = sendYmodem(l.host, fd, info);
-      dos::close(fd);
-      done = true;
-    });
-    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
-    k.startKernel();
-    while (!done && t.elapsedTicks() < 50000) pollWait(1);
-    k.stopKernel();
-    ASSERT_TRUE(done);
-    EXPECT_EQ(res, kTransferCancelled);
-    EXPECT_EQ(l.host.controlTicks(kEot, true).size(), 0u);
+    downloadAlone(one, script, false);
+    ASSERT_TRUE(one.done);
+    EXPECT_EQ(one.result, kTransferCancelled);
+    EXPECT_EQ(one.link.host.controlTicks(kEot, true).size(), 0u);
   }
 }
 
@@ -366,35 +347,18 @@ TEST_F(YmodemSendFixture, YmodemEndWithEveryKindOfReceiver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.answer));
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    LoopRun one;
     prepare(testing::patternBytes(600));
     YReceiverScript script;
     script.eot = c.answer;
-    YReceiverLog log;
-    int res = 99;
-    bool done = false;
-    uint16_t endTick = 0;
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      res = sendYmodem(l.host, fd, info);
-      endTick = tickCount();
-      dos::close(fd);
-      done = true;
-    });
-    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
-    k.startKernel();
-    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
-    k.stopKernel();
-    ASSERT_TRUE(done);
-    EXPECT_EQ(res, kTransferDone);
-    EXPECT_EQ(log.data, padded(testing::patternBytes(600), 640));
-    EXPECT_EQ(static_cast<int>(l.host.controlTicks(kEot, true).size()), c.eots);
-    EXPECT_EQ(log.emptyHeader, c.emptyHeader);
-    uint16_t lastEot = l.host.controlTicks(kEot, true).back();
-    EXPECT_LE(static_cast<uint16_t>(endTick - lastEot), c.maxTicksAfterEot);
+    downloadAlone(one, script);
+    ASSERT_TRUE(one.done);
+    EXPECT_EQ(one.result, kTransferDone);
+    EXPECT_EQ(one.log.data, padded(testing::patternBytes(600), 640));
+    EXPECT_EQ(static_cast<int>(one.link.host.controlTicks(kEot, true).size()), c.eots);
+    EXPECT_EQ(one.log.emptyHeader, c.emptyHeader);
+    uint16_t lastEot = one.link.host.controlTicks(kEot, true).back();
+    EXPECT_LE(static_cast<uint16_t>(one.endTick - lastEot), c.maxTicksAfterEot);
   }
 }
 
@@ -415,33 +379,18 @@ TEST_F(YmodemSendFixture, YmodemGEndOfBatch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.answer));
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    LoopRun one;
     Bytes content = testing::patternBytes(5000);
     prepare(content);
     YReceiverScript script;
     script.streaming = true;
     script.eot = c.answer;
-    YReceiverLog log;
-    int res = 99;
-    bool done = false;
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      res = sendYmodem(l.host, fd, info);
-      dos::close(fd);
-      done = true;
-    });
-    k.createTask([&] { ymodemReceiver(l.peer, script, log); });
-    k.startKernel();
-    while ((!done || !log.finished) && t.elapsedTicks() < 50000) pollWait(1);
-    k.stopKernel();
-    ASSERT_TRUE(done);
-    EXPECT_EQ(res, c.result);
-    EXPECT_EQ(log.data, padded(content, 4 * 1024 + 8 * 128));
-    EXPECT_EQ(log.emptyHeader, c.emptyHeader);
-    Bytes sent = l.host.sentBytes();
+    downloadAlone(one, script);
+    ASSERT_TRUE(one.done);
+    EXPECT_EQ(one.result, c.result);
+    EXPECT_EQ(one.log.data, padded(content, 4 * 1024 + 8 * 128));
+    EXPECT_EQ(one.log.emptyHeader, c.emptyHeader);
+    Bytes sent = one.link.host.sentBytes();
     if (c.result == kTransferDone) {
       // The empty header is the last thing sent.
       Bytes tail(sent.end() - 133, sent.end());
