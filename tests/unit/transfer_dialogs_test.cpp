@@ -61,6 +61,13 @@ class UploadTest : public DialogTest {
     startOnChannel1([this] { result = uploadDialog(record); });
   }
 
+  // The protocol question answered with XMODEM, up to its "Filename:".
+  void chooseXmodem(SimPeer& peer) {
+    ASSERT_TRUE(peer.waitFor("Mode:"));
+    peer.send("1\r");
+    ASSERT_TRUE(peer.waitFor("Filename:"));
+  }
+
   // After a good transfer: Return, then the registration answer.
   void confirm(SimPeer& peer, const std::string& answer) {
     ASSERT_TRUE(peer.waitFor("転送が終了しました."));
@@ -75,9 +82,7 @@ TEST_F(UploadTest, XmodemStoresWholeBlocksUnderTheTypedName) {
   record.downloads = 7;
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("1\r");
-  ASSERT_TRUE(peer.waitFor("Filename:"));
+  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
   peer.send("UP.BIN\r");
   ASSERT_TRUE(peer.xmodemSend(content));
   confirm(peer, "Y");
@@ -97,9 +102,7 @@ TEST_F(UploadTest, XmodemStoresWholeBlocksUnderTheTypedName) {
 TEST_F(UploadTest, XmodemOfOneByteRegistersOneBlock) {
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("1\r");
-  ASSERT_TRUE(peer.waitFor("Filename:"));
+  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
   peer.send("ONE\r");
   ASSERT_TRUE(peer.xmodemSend("\xFF"));
   confirm(peer, "yes");
@@ -139,9 +142,7 @@ TEST_F(UploadTest, NamesThatLeaveTheWorkDirectoryAreAskedAgain) {
 TEST_F(UploadTest, OverlongNameIsCutAtTwelveBytes) {
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("1\r");
-  ASSERT_TRUE(peer.waitFor("Filename:"));
+  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
   peer.send("ABCDEFGH.BINARY\r");
   ASSERT_TRUE(peer.xmodemSend("x"));
   confirm(peer, "Y");
@@ -212,9 +213,7 @@ TEST_F(UploadTest, HeaderNameWithAPathKeepsOnlyItsBaseName) {
 TEST_F(UploadTest, CtrlXEndsTheUploadAndNothingIsRegistered) {
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("1\r");
-  ASSERT_TRUE(peer.waitFor("Filename:"));
+  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
   peer.send("UP.BIN\r");
   EXPECT_FALSE(peer.xmodemSend(allBytes(1000), 2));
   ASSERT_TRUE(peer.waitFor("転送は異常終了しました."));
