@@ -110,6 +110,18 @@ class PtyProgram {
   size_t consumed_ = 0;
 };
 
+// From the main menu: leave, save every file under the name loaded, and
+// see the utility end with status 0.
+void saveAllAndLeave(PtyProgram& cfg) {
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("VELT.CFG"));
+  cfg.send("\r");
+  EXPECT_EQ(cfg.wait(10000), 0);
+}
+
 uint16_t word(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
 }
@@ -194,13 +206,7 @@ TEST(HostcfgEndToEnd, EditsTheLinesAndSavesEveryFile) {
   ASSERT_TRUE(cfg.expect("番号"));
 
   // Save everything under the name loaded.
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("VELT.CFG"));
-  cfg.send("\r");
-  EXPECT_EQ(cfg.wait(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
   EXPECT_NE(cfg.output().find("\x1b[23;1H"), std::string::npos);
 
   std::string env = readFile(dir.file("VELT.CFG"));
@@ -259,13 +265,7 @@ TEST(HostcfgEndToEnd, NewMemberIsSavedWithItsNumberAndDataRecord) {
   cfg.send("0\r");
   ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
   ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("VELT.CFG"));
-  cfg.send("\r");
-  EXPECT_EQ(cfg.wait(10000), 0);
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
 
   std::string members = readFile(dir.file("USERID.DAT"));
   ASSERT_EQ(members.size(), 128u);
