@@ -1,3 +1,3 @@
-#include "host/core/startup.h"
+#include "host/app/startup.h"
 
 int main(int argc, char** argv) { return velt::hostMain(argc, argv); }

@@ -30,9 +30,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/serial/usart_port.h"
 #include "platform/reactor.h"
 #include "platform/tick_source.h"
+#include "platform/usart_port.h"
 
 namespace velt::platform {
 

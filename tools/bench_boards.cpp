@@ -29,12 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "host/boards/background_jobs.h"
 #include "host/boards/board_reader.h"
 #include "host/boards/compaction.h"
 #include "host/boards/mail_job.h"
 #include "host/boards/message_store.h"
-#include "host/core/call_hooks.h"
+#include "host/core/background_jobs.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"

@@ -1,11 +1,11 @@
 // Reading: a message's text (Return/V), continuous reading (ARE), the
 // download of an attachment (DOW) and the answer by mail (RM).
+#include "host/boards/attachment_dialogs.h"
 #include "host/boards/board_reader.h"
 #include "host/boards/board_reader_internal.h"
 #include "host/boards/message_store.h"
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
-#include "host/transfer/transfer_dialogs.h"
 #include "platform/dos_file.h"
 
 namespace velt::reader {

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "host/boards/attachment_dialogs.h"
 #include "host/boards/board_reader.h"
 #include "host/boards/board_reader_internal.h"
 #include "host/boards/message_store.h"
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/message_editor.h"
-#include "host/transfer/transfer_dialogs.h"
 #include "shared/fixed_string.h"
 
 namespace velt {

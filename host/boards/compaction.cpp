@@ -9,11 +9,11 @@
 
 #include "host/boards/compaction_journal.h"
 #include "host/boards/message_store.h"
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/safe_rewrite.h"
 

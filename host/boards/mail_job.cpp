@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "host/boards/background_jobs.h"
 #include "host/boards/compaction.h"
+#include "host/core/background_jobs.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/boards/attachment_dialogs.h"
 #include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/mail_view.h"
@@ -12,7 +13,6 @@
 #include "host/menus/member_lookup.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/message_editor.h"
-#include "host/transfer/transfer_dialogs.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 

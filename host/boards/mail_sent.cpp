@@ -4,13 +4,13 @@
 // receiver's mailbox.
 #include <cstdio>
 
+#include "host/boards/attachment_dialogs.h"
 #include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/mail_view.h"
 #include "host/boards/message_store.h"
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
-#include "host/transfer/transfer_dialogs.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"

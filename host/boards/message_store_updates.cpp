@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "host/boards/message_store.h"
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"

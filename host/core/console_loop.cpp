@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "host/core/call_hooks.h"
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/console_screen.h"
+#include "host/core/host_env.h"
 #include "host/core/idle_member.h"
 #include "host/core/kernel.h"
-#include "host/core/host_env.h"
-#include "host/terminal/channel_io.h"
 #include "shared/notice.h"
 
 namespace velt {
@@ -62,8 +61,6 @@ void localCall(const ConsoleHooks& hooks) {
 }
 
 }  // namespace
-
-void consoleLoop() { runConsoleLoop(ConsoleHooks{&runCall, &runBackgroundJobs}); }
 
 void runConsoleLoop(const ConsoleHooks& hooks) {
   ChannelContext& console = channels[0];

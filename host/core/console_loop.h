@@ -11,11 +11,8 @@ struct ConsoleHooks {
   void (*runJobs)();          // every requested background job, in order
 };
 
-// The loop with the host's own call and jobs; returns once bit 0 of
-// systemFlags is set.
-void consoleLoop();
-
-// The same loop with the call and the jobs given (tests).
+// The loop with the call and the jobs given (the host's own, or a test's);
+// returns once bit 0 of systemFlags is set.
 void runConsoleLoop(const ConsoleHooks& hooks);
 
 // One key on the status screen (either letter case): L local login, M

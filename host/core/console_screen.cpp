@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/serial/serial_driver.h"
-#include "host/terminal/channel_io.h"
 #include "shared/member_records.h"
 #include "shared/notice.h"
 #include "shared/sjis_text.h"

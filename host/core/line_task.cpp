@@ -1,6 +1,5 @@
 #include "host/core/line_task.h"
 
-#include "host/core/call_hooks.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/idle_member.h"
@@ -15,8 +14,6 @@ namespace {
 constexpr uint16_t kClockWaitTicks = 11;
 
 }  // namespace
-
-void lineTask() { runLineTask(&runCall); }
 
 void lineTaskStart() {
   ChannelContext& ch = ownChannel();

@@ -8,10 +8,8 @@ namespace velt {
 // The call a line runs once a connection stands (runCall in the host).
 using CallRunner = int (*)();
 
-// The task body of channels 1 to channelCount - 1; never returns.
-void lineTask();
-
-// lineTask with the call to run given: the same body, for tests.
+// The task body of channels 1 to channelCount - 1 with the call to run
+// given (the host's own call, or a test's); never returns.
 [[noreturn]] void runLineTask(CallRunner call);
 
 // Prepares the own channel for the loop: the idle member, the modem, the

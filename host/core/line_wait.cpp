@@ -1,11 +1,11 @@
 // waitForCall: the line task's wait between calls.
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 #include "host/core/line_task.h"
 #include "host/core/modem_dialogue.h"
 #include "host/serial/serial_driver.h"
-#include "host/terminal/channel_io.h"
 
 namespace velt {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 #include "host/serial/serial_driver.h"
-#include "host/terminal/channel_io.h"
 
 namespace velt {
 

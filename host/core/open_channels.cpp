@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/serial/serial_driver.h"
-#include "host/terminal/channel_io.h"
 #include "platform/line_backend.h"
 
 namespace velt {

@@ -5,7 +5,7 @@
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
-#include "host/realtime/access_log.h"
+#include "host/menus/access_append.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
 #include "shared/member_records.h"

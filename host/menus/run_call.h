@@ -1,10 +1,13 @@
-// The life of one call on the own channel; runCall itself is declared in
-// host/core/call_hooks.h for the line tasks and the console.
+// The life of one call on the own channel: what the line tasks and the
+// console's local call run.
 #pragma once
 
-#include "host/core/call_hooks.h"
-
 namespace velt {
+
+// Runs one call on the own channel, from the greeting to the end of the
+// logout. Returns 0 if a member logged in, -1 if not. Clears the channel's
+// on-line bit (statusFlags bit 1) when it ends.
+int runCall();
 
 // Ticks between two tries at maintenanceLock while a job holds it.
 constexpr int kMaintenanceRetryTicks = 60;

@@ -1,15 +1,9 @@
 // ACCESS.DAT, the log of finished calls: one 64-byte AccessRecord appended
-// by every logout, shown to callers (menu kind 53) and cut back to its
+// by every logout (host/menus/access_append.h), shown to callers (menu kind 53) and cut back to its
 // newest records once a day by the day-change job.
 #pragma once
 
 namespace velt {
-
-// Appends the own channel's call: channel, the member's ID, the log name
-// shown for the call, the member's lastLogin and lastLogout (just set by
-// the logout) and the channel's line note. Holds fileLock throughout. A
-// file that can be neither opened nor created records nothing.
-void appendAccessRecord();
 
 // How many records a caller may ask for, and the count used otherwise.
 constexpr int kAccessShowLowest = 10;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/serial/usart_port.h"
+#include "platform/usart_port.h"
 
 namespace velt {
 

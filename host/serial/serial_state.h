@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "host/serial/serial_driver.h"
-#include "host/serial/usart_port.h"
+#include "platform/usart_port.h"
 
 namespace velt {
 

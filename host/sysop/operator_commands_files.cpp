@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/sysop/operator_commands.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/message_editor.h"
+#include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 

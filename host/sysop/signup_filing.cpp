@@ -5,11 +5,11 @@
 #include <string>
 
 #include "host/boards/mail.h"
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/sysop/signup_internal.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/boards/background_jobs.h"
+#include "host/core/background_jobs.h"
 #include "host/core/channel.h"
 #include "host/menus/menu_dispatch.h"
 #include "host/sysop/time_lag_chat.h"

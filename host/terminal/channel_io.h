@@ -1,10 +1,14 @@
 // Everything a caller sees and types, on the running task's own channel
-// unless a channel is named. The only way a feature talks to a caller.
+// unless a channel is named. The only way a feature talks to a caller. The
+// byte-level part (host/core/byte_io.h) lives with the kernel, because the
+// line tasks and the console loop need it too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "host/core/byte_io.h"
 
 namespace velt {
 
@@ -30,25 +34,8 @@ constexpr uint8_t kMarkerMagenta = 0x05;
 constexpr uint8_t kMarkerNormal = 0x06;
 constexpr uint8_t kMarkerBell = 0x07;  // not a marker: always passed on
 
-// ---- own-channel output (unpaged) ----
-void putByte(uint8_t byte);
-void putRaw(uint8_t byte);
-void putRawBlock(const uint8_t* bytes, size_t count);
-void putString(const char* text);
-void putBlock(const uint8_t* bytes, size_t count);
-
 // ---- any channel, never waiting ----
-void sendByte(int channel, uint8_t byte);
-void sendString(int channel, const char* text);
-void sendBlock(int channel, const uint8_t* bytes, size_t count);
 void sendMarked(int channel, const char* text);
-
-// ---- console ----
-void consolePutByte(uint8_t byte);
-void consolePutString(const char* text);
-void logStart(int handle);  // a capture still open is finished first
-void logStop();
-bool consoleLogOpen();
 
 // ---- colour ----
 // The escape sequence of an attribute word, e.g. "\x1b[7;33m".
@@ -76,10 +63,6 @@ void clearNotices();
 // ---- input ----
 // Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFF.
 bool isLeadByte(uint8_t byte);
-int keyReady();
-int readKey();
-int peekKey();
-int outputRoom();
 int getLine(char* buffer, int limit);
 int getPassword(char* buffer);
 int getEditLine(char* buffer);
@@ -91,8 +74,6 @@ void resetLineCount();
 // readNumber's reading of a line: the value of the leading digits (at most
 // 32767), or -1 when the line does not start with a digit.
 int parseNumber(const char* text);
-// Empties the console key pushback (start-up, tests).
-void resetConsoleInput();
 
 // ---- text files ----
 int showText(const char* fileName);

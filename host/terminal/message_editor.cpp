@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/sjis_text.h"
 

@@ -5,7 +5,7 @@
 #include "host/core/kernel.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
-#include "host/transfer/transfer_dialogs_internal.h"
+#include "host/transfer/dialog_line.h"
 
 namespace velt::dialogs {
 

@@ -5,8 +5,8 @@
 #include "host/core/channel.h"
 #include "host/menus/menu_dispatch.h"
 #include "host/terminal/channel_io.h"
+#include "host/transfer/dialog_line.h"
 #include "host/transfer/transfer_dialogs.h"
-#include "host/transfer/transfer_dialogs_internal.h"
 #include "platform/dos_clock.h"
 #include "shared/member_records.h"
 

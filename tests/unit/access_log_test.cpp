@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/boards/background_jobs.h"
-#include "host/core/call_hooks.h"
+#include "host/core/background_jobs.h"
 #include "host/realtime/access_log.h"
 #include "host/realtime/id_list.h"
 #include "tests/unit/support/menus_fixture.h"

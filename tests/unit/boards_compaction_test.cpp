@@ -3,12 +3,12 @@
 // recovery after a stopped host, damaged indexes, and the mail job.
 #include <map>
 
-#include "host/boards/background_jobs.h"
 #include "host/boards/board_purge.h"
 #include "host/boards/compaction.h"
 #include "host/boards/compaction_journal.h"
 #include "host/boards/mail_job.h"
 #include "host/boards/message_store.h"
+#include "host/core/background_jobs.h"
 #include "tests/unit/support/boards_fixture.h"
 
 namespace velt::test {

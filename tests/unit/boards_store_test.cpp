@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "host/boards/message_store.h"
-#include "host/boards/work_files.h"
+#include "host/terminal/work_files.h"
 #include "tests/unit/support/boards_fixture.h"
 
 namespace velt::test {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/boards/background_jobs.h"
-#include "host/core/call_hooks.h"
+#include "host/core/background_jobs.h"
 #include "host/sysop/time_lag_chat.h"
 #include "tests/unit/support/menus_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/boards/attachment_dialogs.h"
 #include "host/boards/message_store.h"
 #include "host/menus/menu_dispatch.h"
 #include "host/transfer/transfer_dialogs.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/serial/usart_port.h"
 #include "platform/line_backend.h"
 #include "platform/line_modem.h"
 #include "platform/tick_source.h"
+#include "platform/usart_port.h"
 
 namespace velt::test {
 

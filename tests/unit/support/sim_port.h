@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/serial/usart_port.h"
+#include "platform/usart_port.h"
 
 namespace velt::test {
 

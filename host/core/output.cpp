@@ -1,14 +1,21 @@
 // Unpaged output on the own channel and output to any channel.
 #include <cstring>
 
+#include "host/core/byte_io.h"
+#include "host/core/channel.h"
 #include "host/serial/serial_driver.h"
-#include "host/terminal/channel_io.h"
-#include "host/terminal/terminal_internal.h"
 
 namespace velt {
 
-namespace terminal {
+namespace {
 
+// Transmit flow control: a waiting write needs this much room in the ring.
+constexpr int kTxHeadroom = 500;
+
+// Waits (yielding) until the own serial port has kTxHeadroom bytes of room.
+// Returns false when the call ended first (endFlags nonzero): the caller
+// then drops what it was about to send, so a task whose caller has gone
+// never waits for ever.
 bool waitTxRoom(int port) {
   const ChannelContext& ch = ownChannel();
   while (portTxRoom(port) < kTxHeadroom) {
@@ -18,10 +25,6 @@ bool waitTxRoom(int port) {
   return true;
 }
 
-}  // namespace terminal
-
-namespace {
-
 // One byte on the own channel, waiting for transmit room; echoes it on the
 // console when asked to and the operator monitors this channel.
 void putOwn(uint8_t byte, bool echo) {
@@ -30,8 +33,8 @@ void putOwn(uint8_t byte, bool echo) {
     consolePutByte(byte);
     return;
   }
-  int port = terminal::portOfChannel(channel);
-  if (!terminal::waitTxRoom(port)) return;
+  int port = portOfChannel(channel);
+  if (!waitTxRoom(port)) return;
   portPut(port, byte);
   if (echo && monitorChannel == channel) consolePutByte(byte);
 }
@@ -50,10 +53,10 @@ void putRawBlock(const uint8_t* bytes, size_t count) {
   }
   // A transfer stream fills whatever room the ring has on each pass instead
   // of waiting once per byte, so a block costs one wait per ring-full.
-  int port = terminal::portOfChannel(channel);
+  int port = portOfChannel(channel);
   size_t done = 0;
   while (done < count) {
-    if (!terminal::waitTxRoom(port)) return;
+    if (!waitTxRoom(port)) return;
     size_t room = static_cast<size_t>(portTxRoom(port));
     size_t n = count - done < room ? count - done : room;
     for (size_t i = 0; i < n; ++i) portPut(port, bytes[done + i]);
@@ -74,7 +77,7 @@ void sendByte(int channel, uint8_t byte) {
     consolePutByte(byte);
     return;
   }
-  portPut(terminal::portOfChannel(channel), byte);  // a full ring loses the byte
+  portPut(portOfChannel(channel), byte);  // a full ring loses the byte
   if (monitorChannel == channel) consolePutByte(byte);
 }
 

@@ -4,8 +4,8 @@
 // inside one write.
 #include <cstring>
 
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
-#include "host/terminal/channel_io.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "host/serial/usart_port.h"
 #include "host/transfer/channel_line.h"
+#include "platform/usart_port.h"
 
 namespace velt::dialogs {
 

@@ -1,17 +1,18 @@
-#include "host/core/startup.h"
+#include "host/app/startup.h"
 
 #include <string>
 
-#include "host/core/call_hooks.h"
+#include "host/app/features.h"
+#include "host/core/background_jobs.h"
 #include "host/core/channel.h"
 #include "host/core/clock_task.h"
 #include "host/core/console_loop.h"
-#include "host/core/features.h"
 #include "host/core/host_env.h"
 #include "host/core/idle_member.h"
 #include "host/core/kernel.h"
 #include "host/core/line_task.h"
 #include "host/core/open_channels.h"
+#include "host/menus/run_call.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
 #include "platform/console.h"
@@ -34,6 +35,9 @@ struct ChannelBuffers {
   uint8_t reader[kMaxChannels][kReaderContextSize] = {};
 };
 ChannelBuffers channelBuffers;
+
+// The task body of every line: the host's own call.
+void lineTask() { runLineTask(&runCall); }
 
 void setUpChannels() {
   for (int ch = 0; ch < kMaxChannels; ++ch) {
@@ -108,7 +112,7 @@ int hostMain(int argc, char** argv) {
   kernel.createTask(clockTask);
   kernel.startKernel();
 
-  consoleLoop();
+  runConsoleLoop(ConsoleHooks{&runCall, &runBackgroundJobs});
 
   writeShutdownData();
   kernel.stopKernel();

@@ -1,10 +1,10 @@
-#include "host/core/features.h"
+#include "host/app/features.h"
 
-#include "host/boards/background_jobs.h"
 #include "host/boards/board_purge.h"
 #include "host/boards/board_reader.h"
 #include "host/boards/mail.h"
 #include "host/boards/mail_job.h"
+#include "host/core/background_jobs.h"
 #include "host/games/card_game.h"
 #include "host/games/map_walk.h"
 #include "host/menus/personal_settings.h"

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "host/boards/attachment_dialogs.h"
 #include "host/boards/message_store.h"
-#include "host/boards/work_files.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/work_files.h"
+#include "host/transfer/dialog_line.h"
 #include "host/transfer/file_name.h"
 #include "host/transfer/record_transfer.h"
-#include "host/transfer/transfer_dialogs.h"
-#include "host/transfer/transfer_dialogs_internal.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 

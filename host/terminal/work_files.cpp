@@ -1,5 +1,5 @@
 // Work files of the own channel and the block copies between open files.
-#include "host/boards/work_files.h"
+#include "host/terminal/work_files.h"
 
 #include <cstdio>
 

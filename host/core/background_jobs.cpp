@@ -1,6 +1,5 @@
-#include "host/boards/background_jobs.h"
+#include "host/core/background_jobs.h"
 
-#include "host/core/call_hooks.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"

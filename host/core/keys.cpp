@@ -1,9 +1,9 @@
 // Key-level input on the own channel: the console keyboard through a
 // one-byte pushback, a serial line through its receive ring. The polls of
 // keyReady and outputRoom are also where a lost carrier is noticed.
+#include "host/core/byte_io.h"
+#include "host/core/channel.h"
 #include "host/serial/serial_driver.h"
-#include "host/terminal/channel_io.h"
-#include "host/terminal/terminal_internal.h"
 #include "platform/console.h"
 #include "shared/env_config.h"
 
@@ -27,7 +27,7 @@ uint8_t consolePending() {
 
 void pollCarrier(int channel) {
   ChannelContext& ch = channels[channel];
-  int port = terminal::portOfChannel(channel);
+  int port = portOfChannel(channel);
   if (ch.lineOptions & kLineDirectCable) {
     // A direct cable has no carrier to watch, but a network connection that
     // closed has ended the call all the same.
@@ -44,12 +44,12 @@ int keyReady() {
   int channel = currentTask();
   if (channel == 0) return consolePending() != 0;
   pollCarrier(channel);
-  return portRxCount(terminal::portOfChannel(channel));
+  return portRxCount(portOfChannel(channel));
 }
 
 int readKey() {
   int channel = currentTask();
-  if (channel != 0) return portGet(terminal::portOfChannel(channel));
+  if (channel != 0) return portGet(portOfChannel(channel));
   if (consolePushback != 0) {
     uint8_t key = consolePushback;
     consolePushback = 0;
@@ -62,14 +62,14 @@ int readKey() {
 int peekKey() {
   int channel = currentTask();
   if (channel == 0) return consolePending();
-  return portLastByte(terminal::portOfChannel(channel));
+  return portLastByte(portOfChannel(channel));
 }
 
 int outputRoom() {
   int channel = currentTask();
   if (channel == 0) return kRingSize;
   pollCarrier(channel);
-  return portTxRoom(terminal::portOfChannel(channel));
+  return portTxRoom(portOfChannel(channel));
 }
 
 void resetConsoleInput() { consolePushback = 0; }

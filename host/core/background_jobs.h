@@ -22,6 +22,12 @@ struct BackgroundJob {
   JobState state = JobState::Idle;
 };
 
+// Runs, in their order, each background job whose request bit is set in
+// systemFlags: the day-change job (bit 8), the mail job (bit 9), the save
+// job (bit 12) and the time-lag chat trim (bit 13). A job clears its own
+// bit when it has run and leaves it set while callers keep it waiting.
+void runBackgroundJobs();
+
 // One pass of the job frame for a requested job.
 void bgFrame(BackgroundJob& job);
 

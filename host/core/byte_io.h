@@ -1,0 +1,43 @@
+// Byte-level input and output: keys and unpaged bytes on the running task's
+// own channel, bytes to any channel, and the console screen with its log
+// capture. The line tasks and the console loop use these directly; features
+// reach them through host/terminal/channel_io.h with the paging, colour and
+// prompts built on top.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velt {
+
+// ---- own-channel output (unpaged) ----
+void putByte(uint8_t byte);
+void putRaw(uint8_t byte);
+void putRawBlock(const uint8_t* bytes, size_t count);
+void putString(const char* text);
+void putBlock(const uint8_t* bytes, size_t count);
+
+// ---- any channel, never waiting ----
+void sendByte(int channel, uint8_t byte);
+void sendString(int channel, const char* text);
+void sendBlock(int channel, const uint8_t* bytes, size_t count);
+
+// ---- console ----
+void consolePutByte(uint8_t byte);
+void consolePutString(const char* text);
+void logStart(int handle);  // a capture still open is finished first
+void logStop();
+bool consoleLogOpen();
+
+// ---- own-channel input ----
+int keyReady();
+int readKey();
+int peekKey();
+int outputRoom();
+// Empties the console key pushback (start-up, tests).
+void resetConsoleInput();
+
+// The serial port of channel n (n >= 1).
+inline int portOfChannel(int channel) { return channel - 1; }
+
+}  // namespace velt
