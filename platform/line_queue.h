@@ -3,6 +3,9 @@
 // single write() call.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,5 +51,37 @@ class ByteQueue {
   std::string bytes_;
   size_t head_ = 0;
 };
+
+// What one drain of a queue into a non-blocking descriptor came to.
+struct DrainResult {
+  bool moved = false;    // some bytes left the queue
+  bool blocked = false;  // the descriptor would block with bytes still queued
+  bool failed = false;   // end of file or an error: the other end is gone
+};
+
+// Hands the queue's waiting bytes to write(data, size), a write() or send()
+// on a non-blocking descriptor returning what it returns, until the queue
+// is empty, the descriptor would block or the write fails. An interrupted
+// write is retried.
+template <typename Write>
+DrainResult drainQueue(ByteQueue& queue, Write write) {
+  DrainResult result;
+  while (!queue.empty()) {
+    ssize_t n = write(queue.data(), queue.size());
+    if (n > 0) {
+      queue.consume(static_cast<size_t>(n));
+      result.moved = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      result.blocked = true;
+      break;
+    }
+    result.failed = true;
+    break;
+  }
+  return result;
+}
 
 }  // namespace velt::platform

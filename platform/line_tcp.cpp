@@ -186,27 +186,19 @@ void TcpLink::send(std::string_view bytes) {
 }
 
 bool TcpLink::flush() {
-  bool moved = false;
-  while (conn_ >= 0 && !out_.empty()) {
-    ssize_t n = ::send(conn_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      out_.consume(static_cast<size_t>(n));
-      lastOutputMs_ = clock_.nowMs();
-      moved = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      writeBlocked_ = true;
-      break;
-    }
+  if (conn_ < 0) return false;
+  DrainResult drained = drainQueue(out_, [this](const uint8_t* bytes, size_t count) {
+    return ::send(conn_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+  });
+  if (drained.moved) lastOutputMs_ = clock_.nowMs();
+  if (drained.failed) {
     endConnection(LinkEnd::PeerClosed);
     return true;
   }
-  if (conn_ < 0) return moved;
+  if (drained.blocked) writeBlocked_ = true;
   if (out_.empty()) writeBlocked_ = false;
   updateEvents();
-  return moved;
+  return drained.moved;
 }
 
 void TcpLink::hangUp() {

@@ -98,25 +98,17 @@ bool TtyLine::readInput() {
 }
 
 bool TtyLine::flush() {
-  bool moved = false;
-  while (attached_ && !out_.empty()) {
-    ssize_t n = ::write(fd_, out_.data(), out_.size());
-    if (n > 0) {
-      out_.consume(static_cast<size_t>(n));
-      moved = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      writeBlocked_ = true;
-      break;
-    }
+  DrainResult drained;
+  if (attached_)
+    drained = drainQueue(out_, [this](const uint8_t* bytes, size_t count) { return ::write(fd_, bytes, count); });
+  if (drained.failed) {
     onHangUpEvent();
     return true;
   }
+  if (drained.blocked) writeBlocked_ = true;
   if (out_.empty()) writeBlocked_ = false;
   updateEvents();
-  return moved;
+  return drained.moved;
 }
 
 bool TtyLine::service() {

@@ -1,6 +1,5 @@
 // The download dialog: a message's attachment from the store's data file
 // into work file 2, and from there to the caller.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,16 +20,6 @@ namespace velt {
 namespace {
 
 constexpr int kDeclined = 1;  // "No" to the download, or to overwriting
-
-void showFile(const MessageRecord& record) {
-  char line[96];
-  std::snprintf(line, sizeof line, "見出し    :%s", fixedString(record.title).c_str());
-  pagedLine(line);
-  std::snprintf(line, sizeof line, "ファイル名:%s", fixedString(record.fileName).c_str());
-  pagedLine(line);
-  std::snprintf(line, sizeof line, "サイズ    :%ld", static_cast<long>(record.fileLength));
-  pagedLine(line);
-}
 
 // The name the file goes out under. Names came from the callers who
 // uploaded them; one that is not a plain base name (an old or damaged
@@ -115,7 +104,7 @@ void countIt(const DownloadSource& source, MessageRecord& record) {
 
 int downloadDialog(const DownloadSource& source, MessageRecord& record) {
   dialogs::DialogScope scope('D');
-  showFile(record);
+  dialogs::showFileLines(record);
   colourPrompt("このファイルをダウンロードしますか？(Yes/[No]):", kAttrCyan);
   if (askYesNo() != 0) return kDeclined;
 

@@ -1,7 +1,6 @@
 // The upload dialog: a file from the caller into work file 2, described in
 // the message record that is about to be stored.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -142,16 +141,10 @@ int receiveFile(MessageRecord& record, int work) {
 
 // Shows what was received and asks until the caller says Yes or No.
 int confirmRegistration(const MessageRecord& record) {
-  char line[96];
   for (;;) {
     if (dialogs::callEnded()) return kTransferLineLost;
     newLine();
-    std::snprintf(line, sizeof line, "見出し    :%s", fixedString(record.title).c_str());
-    pagedLine(line);
-    std::snprintf(line, sizeof line, "ファイル名:%s", fixedString(record.fileName).c_str());
-    pagedLine(line);
-    std::snprintf(line, sizeof line, "サイズ    :%ld", static_cast<long>(record.fileLength));
-    pagedLine(line);
+    dialogs::showFileLines(record);
     colourPrompt("このファイルを登録しますか？(Yes/No):", kAttrCyan);
     int answer = askYesNo();
     if (dialogs::callEnded()) return kTransferLineLost;

@@ -1,4 +1,5 @@
 // The dialogs' frame on the channel and the line in binary mode.
+#include <cstdio>
 #include <cstring>
 
 #include "host/core/channel.h"
@@ -6,6 +7,7 @@
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
 #include "host/transfer/dialog_line.h"
+#include "shared/fixed_string.h"
 
 namespace velt::dialogs {
 
@@ -30,6 +32,16 @@ void drainTransmitRing(int port) {
 }  // namespace
 
 bool callEnded() { return ownChannel().endFlags != 0; }
+
+void showFileLines(const MessageRecord& record) {
+  char line[96];
+  std::snprintf(line, sizeof line, "見出し    :%s", fixedString(record.title).c_str());
+  pagedLine(line);
+  std::snprintf(line, sizeof line, "ファイル名:%s", fixedString(record.fileName).c_str());
+  pagedLine(line);
+  std::snprintf(line, sizeof line, "サイズ    :%ld", static_cast<long>(record.fileLength));
+  pagedLine(line);
+}
 
 DialogScope::DialogScope(char direction) {
   ChannelContext& ch = ownChannel();

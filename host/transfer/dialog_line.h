@@ -7,6 +7,7 @@
 
 #include "host/transfer/channel_line.h"
 #include "platform/usart_port.h"
+#include "shared/message_record.h"
 
 namespace velt::dialogs {
 
@@ -65,5 +66,9 @@ uint32_t localFileTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, 
 
 // True once the call must end.
 bool callEnded();
+
+// The file's title, name and size, one paged line each: what both dialogs
+// show before they ask whether to go on.
+void showFileLines(const MessageRecord& record);
 
 }  // namespace velt::dialogs
