@@ -7,24 +7,16 @@
 #include "host/boards/board_reader_internal.h"
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
 
 namespace velt {
 
-namespace {
-
-const char* const kWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
-
-// A damaged stamp may hold any weekday byte.
-const char* weekdayName(uint8_t day) { return day < 7 ? kWeekdays[day] : "?"; }
-
-}  // namespace
-
 void showMessageHeader(const MessageRecord& record, uint32_t n, uint32_t count) {
   char line[160];
   const uint8_t* s = record.stamp;
-  std::snprintf(line, sizeof line, "[%u/%u] %d年%d月%d日(%s)", n, count, s[0], s[1], s[2], weekdayName(s[3]));
+  std::snprintf(line, sizeof line, "[%u/%u] %s(%s)", n, count, kanjiDate(s).c_str(), weekdayName(s[3]));
   pagedString(line);
   std::snprintf(line, sizeof line, " %d時%d分%d秒", s[4], s[5], s[6]);
   pagedLine(line);
@@ -112,8 +104,8 @@ int pageSize() {
 // Prints one title line (two with an attachment); the lines printed.
 int printTitle(const MessageRecord& record, uint32_t n) {
   char line[160];
-  std::snprintf(line, sizeof line, "%4u %02d/%02d/%02d %-8s ", n, record.stamp[0], record.stamp[1],
-                record.stamp[2], fixedString(record.writerId).c_str());
+  std::snprintf(line, sizeof line, "%4u %s %-8s ", n, slashDate(record.stamp).c_str(),
+                fixedString(record.writerId).c_str());
   pagedString(line);
   if (record.replyTo != 0) {
     std::snprintf(line, sizeof line, "R:%d>", record.replyTo);

@@ -12,6 +12,7 @@
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
 #include "platform/dos_file.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 
 namespace velt {
@@ -24,8 +25,8 @@ bool lineUp() { return ownChannel().endFlags == 0; }
 
 void listLine(uint32_t number, const MessageRecord& r) {
   char line[64];
-  std::snprintf(line, sizeof line, "%4u %02d/%02d/%02d %-8s ", number, r.stamp[0], r.stamp[1],
-                r.stamp[2], fixedString(r.writerId).c_str());
+  std::snprintf(line, sizeof line, "%4u %s %-8s ", number, slashDate(r.stamp).c_str(),
+                fixedString(r.writerId).c_str());
   pagedString(line);
   pagedByte((r.flags & kMessageRead) ? 'R' : '-');
   if (r.flags & kMessageSenderDeleted)

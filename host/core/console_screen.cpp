@@ -9,6 +9,7 @@
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/serial/serial_driver.h"
+#include "shared/date_text.h"
 #include "shared/member_records.h"
 #include "shared/notice.h"
 #include "shared/sjis_text.h"
@@ -40,8 +41,6 @@ constexpr int kKeyCr = 0x0D;
 constexpr int kKeyEsc = 0x1B;
 constexpr int kKeyDown = 0x0A;
 constexpr int kKeyUp = 0x0B;
-
-const char* const kWeekdays[7] = {"日", "月", "火", "水", "木", "金", "土"};
 
 std::string at(int row, int column) {
   char buf[16];
@@ -165,8 +164,8 @@ void ClockArea::draw() {
   if (monitorChannel == 0) {
     char buf[96];
     const uint8_t* c = clockStamp;
-    std::snprintf(buf, sizeof buf, "\x1b[1;58H%02d/%02d/%02d(%s) %02d:%02d:%02d", c[0], c[1], c[2],
-                  kWeekdays[c[3] % 7], c[4], c[5], c[6]);
+    std::snprintf(buf, sizeof buf, "\x1b[1;58H%s(%s) %02d:%02d:%02d", slashDate(c).c_str(), weekdayName(c[3]), c[4],
+                  c[5], c[6]);
     consolePutString(buf);
     consolePutString("\x1b[4;58HRecv Send CCCD");
     consolePutString("\x1b[5;68HISDR");

@@ -12,6 +12,7 @@
 #include "host/menus/menu_items.h"
 #include "host/terminal/channel_io.h"
 #include "platform/dos_file.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 
 namespace velt {
@@ -45,9 +46,7 @@ void discardInput() {
 }
 
 void showDayText() {
-  char name[32];
-  std::snprintf(name, sizeof name, "%02d%02d%02d.TXT", clockStamp[0], clockStamp[1], clockStamp[2]);
-  showText(name);
+  showText(dayFileName(clockStamp, ".TXT").c_str());
 }
 
 void writeBackMemberData() {

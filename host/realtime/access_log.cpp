@@ -13,6 +13,7 @@
 #include "host/terminal/channel_io.h"
 #include "platform/dos_file.h"
 #include "shared/access_record.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
 #include "shared/safe_rewrite.h"
@@ -35,8 +36,8 @@ int askShowCount() {
 
 void showRecord(const AccessRecord& r) {
   char line[160];
-  std::snprintf(line, sizeof line, "%2d %02d/%02d/%02d %02d:%02d:%02d", r.channel, r.login[0], r.login[1], r.login[2],
-                r.login[4], r.login[5], r.login[6]);
+  std::snprintf(line, sizeof line, "%2d %s %02d:%02d:%02d", r.channel, slashDate(r.login).c_str(), r.login[4],
+                r.login[5], r.login[6]);
   putString(line);
   std::snprintf(line, sizeof line, " %02d:%02d:%02d %-8s %-18s %s", r.logout[0], r.logout[1], r.logout[2],
                 fixedString(r.id).c_str(), fixedString(r.logName).c_str(), fixedString(r.lineNote).c_str());

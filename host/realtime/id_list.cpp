@@ -7,6 +7,7 @@
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 #include "host/terminal/channel_io.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
 
@@ -35,8 +36,8 @@ void showAdminColumns(const MemberRecord& m) {
 
 void showMemberLine(const MemberRecord& m) {
   char line[96];
-  std::snprintf(line, sizeof line, "%02d/%02d/%02d %-8s %s", m.lastLogin[0], m.lastLogin[1], m.lastLogin[2],
-                fixedString(m.id).c_str(), fixedString(m.logName).c_str());
+  std::snprintf(line, sizeof line, "%s %-8s %s", slashDate(m.lastLogin).c_str(), fixedString(m.id).c_str(),
+                fixedString(m.logName).c_str());
   pagedLine(line);
 }
 

@@ -43,8 +43,8 @@ void requestJob(const char* name, uint16_t bit);
 // menu designer stores the names that kind 3 shows.
 std::string textFileName(const char* typed);
 
-// The default console log name for a date stamp: "%02d%02d%02d.LOG" from
-// year - 1900, month and day.
+// The default console log name for a date stamp: "yymmdd.LOG" with the
+// year's last two digits.
 std::string defaultLogName(const uint8_t stamp[7]);
 
 // The error number "エラーです.(code:%d)" shows when the interpreter named by

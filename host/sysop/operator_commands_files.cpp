@@ -10,6 +10,7 @@
 #include "host/terminal/message_editor.h"
 #include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 
 namespace velt {
@@ -96,9 +97,7 @@ std::string textFileName(const char* typed) {
 }
 
 std::string defaultLogName(const uint8_t stamp[7]) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%02d%02d%02d.LOG", stamp[0], stamp[1], stamp[2]);
-  return name;
+  return dayFileName(stamp, ".LOG");
 }
 
 void editTextFile() {

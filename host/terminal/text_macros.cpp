@@ -4,6 +4,7 @@
 
 #include "host/terminal/channel_io.h"
 #include "host/terminal/terminal_internal.h"
+#include "shared/date_text.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
 
@@ -19,9 +20,7 @@ constexpr int kStampDate = 0;
 constexpr int kStampTime = 4;
 
 void putDate(const uint8_t* date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", date[0], date[1], date[2]);
-  putString(text);
+  putString(slashDate(date).c_str());
 }
 
 void putTime(const uint8_t* time) {

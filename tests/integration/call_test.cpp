@@ -2,10 +2,40 @@
 // them with a telnet client.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+
 #include "tests/integration/demo_board.h"
 
 namespace velt::itest {
 namespace {
+
+// Today's date as the host shows it: "yy/mm/dd" with the year's last two digits.
+std::string shownToday() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
+  return text;
+}
+
+// WELCOME.TXT shows today with $T, LOGIN.TXT the login with $L.
+TEST(DemoCall, DatesShowTheYearsLastTwoDigits) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string before = shownToday();
+  Caller taro(board.port(1));
+  ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();  // up to the menu's prompt
+  std::string after = shownToday();
+  std::string all = taro.all();
+  bool welcome = all.find("ただいま " + before + " ") != std::string::npos ||
+                 all.find("ただいま " + after + " ") != std::string::npos;
+  EXPECT_TRUE(welcome) << all;
+  bool login = all.find("今回のログイン: " + before) != std::string::npos ||
+               all.find("今回のログイン: " + after) != std::string::npos;
+  EXPECT_TRUE(login) << all;
+}
 
 TEST(DemoCall, MemberLogsInWalksMenusAndLogsOut) {
   DemoBoard board;

@@ -39,6 +39,22 @@ class BoardReaderTest : public ReaderFixture {
 
 // ---- headers and texts ----
 
+// Sunday 20 December 2026 is stored as 126, Friday 31 December 1999 as 99:
+// headers and title lines show the year's last two digits.
+TEST_F(BoardReaderTest, DatesShowTheYearsLastTwoDigits) {
+  std::vector<Message> ms = numbered(2);
+  const uint8_t in2026[7] = {126, 12, 20, 0, 9, 5, 0};
+  const uint8_t in1999[7] = {99, 12, 31, 5, 23, 59, 59};
+  std::memcpy(ms[0].stamp, in2026, 7);
+  std::memcpy(ms[1].stamp, in1999, 7);
+  buildBoard("BBS1", ms);
+  std::string out = visit("\r\rT\r\r");
+  EXPECT_TRUE(has(out, "[1/2] 26年12月20日(日) 9時5分0秒\r\n"));
+  EXPECT_TRUE(has(out, "[2/2] 99年12月31日(金) 23時59分59秒\r\n"));
+  EXPECT_TRUE(has(out, "   1 26/12/20 TARO     msg 1\r\n"));
+  EXPECT_TRUE(has(out, "   2 99/12/31 TARO     msg 2\r\n"));
+}
+
 TEST_F(BoardReaderTest, HeaderShowsDateWriterTitleReplyAndAttachment) {
   std::vector<Message> ms = numbered(2);
   ms[0].text = "hello\r\n";

@@ -184,7 +184,7 @@ TEST_F(ConsoleFixture, ClockAndSignalArea) {
   ClockArea clock;
   clock.draw();
   EXPECT_EQ(take(),
-            "\x1b[1;58H126/05/04(月) 10:20:30\x1b[4;58HRecv Send CCCD\x1b[5;68HISDR\x1b[6;58HVSYNC Err:   0"
+            "\x1b[1;58H26/05/04(月) 10:20:30\x1b[4;58HRecv Send CCCD\x1b[5;68HISDR\x1b[6;58HVSYNC Err:   0"
             "\x1b[7;68H-oo-\x1b[7;58H   3 1024 \r\n\r\n\r\n");
   sim.setRingIndicator(true);
   sim.setCarrier(false);
@@ -439,7 +439,7 @@ TEST_F(ConsoleFixture, PassRunsTheJobsAndClearsTheBoardRequest) {
   EXPECT_FALSE(systemFlags & kSysBoardJob);
   std::string out = take();
   EXPECT_NE(out.find("呼び出し中"), std::string::npos);  // shown without a redraw request
-  EXPECT_NE(out.find("\x1b[1;58H126/05/04(月) 10:20:30"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[1;58H26/05/04(月) 10:20:30"), std::string::npos);
 }
 
 TEST_F(ConsoleFixture, LoopWaitsForTheClock) {

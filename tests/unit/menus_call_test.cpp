@@ -63,6 +63,16 @@ class MenusCall : public test::CallFixture {
   static std::string idOf(const MemberRecord* m) { return m ? std::string(m->id) : "(none)"; }
 };
 
+// The text of the day is named with the year's last two digits:
+// 20 December 2026 (stored 126) reads 261220.TXT.
+TEST_F(MenusCall, TextOfTheDayIsNamedWithTwoYearDigits) {
+  const uint8_t today[3] = {126, 12, 20};
+  std::memcpy(clockStamp, today, 3);
+  writeDataFile("261220.TXT", "News of 2026.\r\n");
+  call({{"User_ID :", "taro\r"}, {"PassWord:", "PaSs\r"}, {"[1~2]/Command?(?:help):", "1\r"}});
+  EXPECT_NE(output().find("News of 2026."), std::string::npos);
+}
+
 TEST_F(MenusCall, MemberLogsInWithPasswordAndLogsOut) {
   call({{"User_ID :", "taro\r"}, {"PassWord:", "PaSs\r"}, {"[1~2]/Command?(?:help):", "1\r"}});
   EXPECT_EQ(callResult, 0);

@@ -212,8 +212,9 @@ TEST_F(OperatorCommands, ShellAndLogAreRefusedOnALine) {
 }
 
 TEST_F(OperatorCommands, DefaultLogIsNamedAfterTodayAndCapturesTheConsole) {
-  clockStamp[0] = 97, clockStamp[1] = 3, clockStamp[2] = 4;
-  std::string path = extDir + "970304.LOG";
+  // 20 December 2026 (stored year 126): the log is named with "26".
+  clockStamp[0] = 126, clockStamp[1] = 12, clockStamp[2] = 20;
+  std::string path = extDir + "261220.LOG";
   std::string out = onConsole(kKindLogOpen, "\r");
   EXPECT_NE(out.find("\r\nログファイル名を入力して下さい.\r\n"), std::string::npos);
   EXPECT_NE(out.find("File:" + path + "\r\n"), std::string::npos);
@@ -230,6 +231,13 @@ TEST_F(OperatorCommands, DefaultLogIsNamedAfterTodayAndCapturesTheConsole) {
   // Everything the console showed while the log was open, nothing after.
   EXPECT_EQ(readFile(path), "すでにオープンされています.\r\n\r\nメールＢＧの起動指示をします.\r\n");
   EXPECT_EQ(onConsole(kKindLogClose), "ログファイルはオープンされていません.\r\n");
+}
+
+TEST(DefaultLogName, UsesTheYearsLastTwoDigits) {
+  const uint8_t lastDay1999[7] = {99, 12, 31, 5, 23, 59, 59};
+  const uint8_t newYear2000[7] = {100, 1, 1, 6, 0, 0, 0};
+  EXPECT_EQ(defaultLogName(lastDay1999), "991231.LOG");
+  EXPECT_EQ(defaultLogName(newYear2000), "000101.LOG");
 }
 
 TEST_F(OperatorCommands, ATypedLogIsAppendedToInPlaceOfItsEndMark) {

@@ -82,6 +82,16 @@ TEST_F(TerminalText, DataMacros) {
   for (const Case& c : cases) EXPECT_EQ(show(c.file), c.shown) << c.file;
 }
 
+// 2026 is stored as 126 and 1999 as 99: the dates show "26/.." and "99/..".
+TEST_F(TerminalText, DateMacrosShowTheYearsLastTwoDigits) {
+  const uint8_t lastLogin[7] = {99, 12, 31, 5, 23, 59, 0};
+  std::memcpy(member.lastLogin, lastLogin, 7);
+  const uint8_t login[7] = {126, 12, 20, 0, 9, 0, 0};
+  std::memcpy(channels[1].loginStamp, login, 7);
+  std::memcpy(clockStamp, login, 7);
+  EXPECT_EQ(show("$F $L $T"), "99/12/31 26/12/20 26/12/20");
+}
+
 TEST_F(TerminalText, FixedWidthFieldsAreReadWithinTheirWidth) {
   std::memset(member.id, 'I', sizeof member.id);            // no terminator
   std::memset(member.logName, 'L', sizeof member.logName);  // no terminator

@@ -35,6 +35,7 @@ struct Message {
   std::string fileName;
   std::string file;  // attachment bytes (hasFile is set when fileName is not empty)
   uint16_t downloads = 0;
+  uint8_t stamp[7] = {96, 3, 15, 5, 10, 20, 30};  // year - 1900, month, day, weekday, h, m, s
 };
 
 // The numbers of the headers shown, in order; 0 for "no unread message".
@@ -107,6 +108,7 @@ class ReaderFixture : public BoardsFixture {
     r.textOffset = offset;
     r.textLength = static_cast<uint32_t>(m.text.size());
     r.downloads = m.downloads;
+    std::memcpy(r.stamp, m.stamp, sizeof r.stamp);
     if (!m.fileName.empty()) {
       r.flags |= 0x0010;
       r.fileName = m.fileName;
