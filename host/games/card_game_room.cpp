@@ -45,9 +45,11 @@ bool dealPending() {
          (step == kStepDeal3 || step == kStepDeal4 || step == kStepDeal5);
 }
 
-void startRequest(const char* rest) {
+// A start request from `channel`; during a game only that channel is told,
+// privately, that one is running.
+void startRequest(int channel, const char* rest) {
   if (gameFlags() & kGameRunning) {
-    gamePrivate("現在ゲーム中です.\r\n");
+    gameNoticeTo(channel, "現在ゲーム中です.\r\n");
     return;
   }
   int n = lineNumber(rest);
@@ -70,7 +72,7 @@ bool cardGameRunning() { return gameFlags() & kGameRunning; }
 
 void cardGameCommand(int channel, const char* line) {
   if (startsWithNoCase(line, "//S")) {
-    startRequest(line + 3);
+    startRequest(channel, line + 3);
     return;
   }
   if (equalsNoCase(line, "//L")) showOwnHands(channel);

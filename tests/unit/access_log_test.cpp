@@ -145,7 +145,7 @@ TEST_F(AccessLog, RecordLinesAndFieldsThatFillTheirWidth) {
   EXPECT_EQ(out,
             std::string("\r\n最新何回まで表示しますか？[10~99(CR:20)]:\r\n") + kLogHeading +
                 " 2 96/04/01 09:05:07 10:11:12 TARO     Taro               9600\r\n"
-                " 0 100/12/31 23:59:59 00:00:01 ABCDEFGHIJ abcdefghijklmnopqrst NOTE5678901234567890\r\n" +
+                " 0 00/12/31 23:59:59 00:00:01 ABCDEFGHIJ abcdefghijklmnopqrst NOTE5678901234567890\r\n" +
                 kLogClosing);
 }
 

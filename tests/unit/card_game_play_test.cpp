@@ -89,6 +89,33 @@ TEST_F(CardGamePlay, ChallengedDrawFourGoesBackWhenTheColourWasHeld) {
   EXPECT_EQ(handCount(1), 2);
 }
 
+// A seeded deal: channel 1 (seat 0) holds a Wild Draw Four, the other red 5
+// of the red 5 turned up and no other red card. That card has top's colour
+// (and its value too), so a challenge of the Draw Four succeeds.
+TEST_F(CardGamePlay, ChallengeSucceedsWhenTheHeldCardIsTheSameAsTop) {
+  enter(1, "A");
+  enter(2, "B");
+  CardGameCapture::script = {0, 1, 2, 0};  // seats in room order; the computer's nickname
+  const std::vector<uint8_t> seat0 = {0xFF, 0x15, 0x21, 0x22, 0x23, 0x24, 0x25};
+  const std::vector<uint8_t> seat1 = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47};
+  scriptShuffle(std::vector<uint8_t>(std::begin(kInitialDeck), std::end(kInitialDeck)),
+                stackedDeck(3, {seat0, seat1}, 0x15));
+  cardGameCommand(1, "//S");
+  run();
+  ASSERT_TRUE(cardGameAwaits(1)) << out(1);
+  ASSERT_EQ(cardGame.top, 0x15);
+  ASSERT_EQ(hand(0), (std::vector<uint8_t>{0x15, 0x21, 0x22, 0x23, 0x24, 0x25, 0xFF}));  // sorted
+  answer(1, "7");
+  ASSERT_TRUE(cardGameAwaits(2));
+  EXPECT_EQ(cardGame.step, kStepChallengeWins);
+  answer(2, "1");
+  EXPECT_TRUE(has(out(2), kNotice + "チャレンジは大成功！\r\n"));
+  EXPECT_TRUE(has(out(2), kNotice + "A さんは,自分で４枚取る羽目になりました.\r\n"));
+  EXPECT_EQ(handCount(0), 11);  // the Draw Four back, four drawn
+  EXPECT_EQ(handCount(1), 7);
+  EXPECT_TRUE(cardGameAwaits(1));  // the same seat plays again
+}
+
 TEST_F(CardGamePlay, DrawFourAnswers) {
   struct Case {
     const char* challenge;

@@ -274,13 +274,14 @@ TEST_F(CardGameRules, AnswersAreTakenOnlyFromTheAskedChannel) {
   }
 }
 
-TEST_F(CardGameRules, StartDuringAGameTellsTheAskedPlayer) {
+TEST_F(CardGameRules, StartDuringAGameTellsOnlyTheChannelThatAsked) {
   table({1, 2, 3}, {{0x11}, {0x12}, {0x13}}, 0x15);
   startTurn(1);  // channel 2 is asked
   clearOut();
   cardGameCommand(3, "//S");
-  EXPECT_TRUE(has(out(2), "現在ゲーム中です.\r\n"));
-  EXPECT_FALSE(has(out(3), "現在ゲーム中です."));
+  EXPECT_EQ(out(3), "\r\x05[System]\x06 現在ゲーム中です.\r\n");
+  EXPECT_EQ(out(1), "");
+  EXPECT_EQ(out(2), "");
   EXPECT_TRUE(cardGameAwaits(2));
   EXPECT_EQ(cardGame.seatCount, 3);
 }

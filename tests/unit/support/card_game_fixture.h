@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -144,6 +145,54 @@ class CardGameFixture : public ::testing::Test {
   void answer(int channel, const char* line) {
     ASSERT_TRUE(cardGameTakeAnswer(channel, line)) << "answer " << line << " from ch." << channel;
     run();
+  }
+
+  // Scripts the random numbers of one shuffle of `from` (n items, in the
+  // order shuffleItems sees them) so that it ends in the order `wanted`:
+  // step i swaps item i with the place that holds wanted[i].
+  static void scriptShuffle(std::vector<uint8_t> from, const std::vector<uint8_t>& wanted) {
+    ASSERT_EQ(from.size(), wanted.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      size_t r = i;
+      while (r < from.size() && from[r] != wanted[i]) ++r;
+      ASSERT_LT(r, from.size()) << "wanted is not an order of the items";
+      std::swap(from[i], from[r]);
+      CardGameCapture::script.push_back(static_cast<unsigned>(r));
+    }
+  }
+
+  // A deck order for a deal of `seats` seats: seat k is dealt hands[k]
+  // (seven cards each, or fewer: the rest is filled from what is left),
+  // then `first` is turned up; every other card follows in table order.
+  static std::vector<uint8_t> stackedDeck(int seats, const std::vector<std::vector<uint8_t>>& hands, uint8_t first) {
+    std::vector<uint8_t> left(std::begin(kInitialDeck), std::end(kInitialDeck));
+    auto take = [&left](uint8_t card) {
+      auto at = std::find(left.begin(), left.end(), card);
+      EXPECT_NE(at, left.end()) << "no card " << int(card) << " left";
+      if (at != left.end()) left.erase(at);
+    };
+    for (const auto& h : hands)
+      for (uint8_t c : h) take(c);
+    take(first);
+    // The deal takes from the end of the deck: round r, seat k takes the
+    // card at 107 - (r * seats + k); the card after the deal is turned up.
+    std::vector<int> slot(kCardDeckSize, -1);
+    std::vector<uint8_t> deck(kCardDeckSize, 0);
+    size_t next = 0;
+    auto spare = [&]() { return left[next++]; };
+    for (int round = 0; round < 7; ++round)
+      for (int k = 0; k < seats; ++k) {
+        int at = kCardDeckSize - 1 - (round * seats + k);
+        const std::vector<uint8_t>* h = k < static_cast<int>(hands.size()) ? &hands[k] : nullptr;
+        deck[at] = (h && round < static_cast<int>(h->size())) ? (*h)[round] : spare();
+        slot[at] = 0;
+      }
+    int firstAt = kCardDeckSize - 1 - 7 * seats;
+    deck[firstAt] = first;
+    slot[firstAt] = 0;
+    for (int at = 0; at < kCardDeckSize; ++at)
+      if (slot[at] < 0) deck[at] = spare();
+    return deck;
   }
 
   std::vector<uint8_t> hand(int seat) const {
