@@ -1,6 +1,7 @@
 #include "platform/sjis.h"
 
 #include <cerrno>
+#include <iterator>
 
 #include "platform/pc98_box.h"
 
@@ -23,6 +24,32 @@ int32_t decodeSingle(const char* s, int length) {
 }
 
 bool isPrivateUse(char32_t cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
+
+// The PC-98 terminal's extended graphic characters that the map walk draws
+// in its graphic mode: 0xEB 0x9F + t for map tile t, 0xEB 0xA9 for the
+// walker. They are no Shift-JIS characters, so each becomes one character
+// that every terminal shows two columns wide (the tile's two PC-98 columns),
+// picked to keep the map readable:
+//
+//   code  tile        glyph
+//   EB9F  0 sea       ～  U+FF5E  waves
+//   EBA0  1 rock      ＾  U+FF3E  crags
+//   EBA1  2 gate      冂  U+5182  an archway
+//   EBA2  3 town      ＃  U+FF03  houses close together
+//   EBA3  4 field     ．  U+FF0E  open ground
+//   EBA4  5 road      　  U+3000  the open way (blank, as in text mode)
+//   EBA5  6 bridge    ＝  U+FF1D  planks
+//   EBA6  7 forest    Ｔ  U+FF34  a tree
+//   EBA7  8 castle    凸  U+51F8  battlements
+//   EBA8  9 village   〇  U+3007  a ring of huts
+//   EBA9  walker      ＠  U+FF20  the one who walks
+constexpr uint16_t kFirstMapCell = 0xEB9F;
+constexpr char32_t kMapCells[] = {U'～', U'＾', U'冂', U'＃', U'．', U'　', U'＝', U'Ｔ', U'凸', U'〇', U'＠'};
+
+char32_t mapCellCharacter(uint16_t code) {
+  if (code < kFirstMapCell || code >= kFirstMapCell + std::size(kMapCells)) return 0;
+  return kMapCells[code - kFirstMapCell];
+}
 
 }  // namespace
 
@@ -110,9 +137,12 @@ void SjisToUtf8::finish(std::string& out) {
 }
 
 void SjisToUtf8::pair(uint8_t lead, uint8_t trail, std::string& out) {
+  const auto code = static_cast<uint16_t>(lead << 8 | trail);
   char32_t cp;
-  if (auto box = pc98BoxCharacter(static_cast<uint16_t>(lead << 8 | trail))) {
+  if (auto box = pc98BoxCharacter(code)) {
     cp = *box;
+  } else if (char32_t cell = mapCellCharacter(code)) {
+    cp = cell;
   } else {
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     char buf[8];

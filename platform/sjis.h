@@ -14,7 +14,9 @@
 // top-right one, "┃ " for a side, "┯━" where a column line leaves a border;
 // every vertical line of a table falls in the first column of its cell on
 // the left side, the right side and in between alike, so they all join. A byte that cannot be shown becomes
-// one '?', so the text after it stays in its column.
+// one '?', so the text after it stays in its column. The map walk's graphic
+// cells (0xEB 0x9F-0xA9, no Shift-JIS characters) become one wide character
+// each (the table is in sjis.cpp).
 #pragma once
 
 #include <iconv.h>

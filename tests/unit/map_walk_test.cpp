@@ -8,6 +8,7 @@
 
 #include "host/games/map_walk.h"
 #include "host/menus/menu_dispatch.h"
+#include "platform/pc98_output.h"
 #include "tests/unit/support/terminal_fixture.h"
 
 namespace velt {
@@ -143,6 +144,25 @@ TEST(MapWalkDraw, MonochromeAndGraphicWindows) {
     EXPECT_EQ(drawMapWindow(at(c.column, c.row)), plainWindow(c.column, c.row, c.left, c.top, false));
     EXPECT_EQ(drawMapWindow(at(c.column, c.row, kMapGraphic)), plainWindow(c.column, c.row, c.left, c.top, true));
   }
+}
+
+// The graphic window on the console (and on a utf8 line, which uses the same
+// translator): every cell one wide character, no "?" anywhere, each row 7
+// glyphs of two columns.
+TEST(MapWalkDraw, GraphicWindowIsReadableOnAUtf8Terminal) {
+  platform::Pc98OutputTranslator console;
+  std::string shown;
+  std::string drawn = drawMapWindow(at(3, 3, kMapGraphic | kMapColour));
+  console.feed(reinterpret_cast<const uint8_t*>(drawn.data()), drawn.size(), shown);
+  console.finish(shown);
+  EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
+  // Row 3 of the start window: sea, field, town, walker, three roads; the
+  // row before ends on a field (32), so the sea's colour is sent again.
+  const char8_t* row3 = u8"\x1b[36m～\x1b[32m．\x1b[37m＃\x1b[m＠\x1b[33m　　　\r\n";
+  EXPECT_NE(shown.find(reinterpret_cast<const char*>(row3)), std::string::npos) << shown;
+  // Row 2: sea, field, castle, field, field, field, field.
+  const char8_t* row2 = u8"\x1b[36m～\x1b[32m．\x1b[37m凸\x1b[32m．．．．\r\n";
+  EXPECT_NE(shown.find(reinterpret_cast<const char*>(row2)), std::string::npos) << shown;
 }
 
 TEST(MapWalkDraw, MarkerAtRowTenShowsRowsSevenToThirteen) {

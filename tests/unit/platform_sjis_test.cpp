@@ -185,6 +185,24 @@ TEST(SjisToUtf8, Text) {
   for (const auto& c : cases) EXPECT_EQ(sjisToUtf8(c.sjis), u8(c.utf8)) << c.sjis;
 }
 
+// The map walk's graphic cells: 0xEB 0x9F + tile (0-9) and 0xEB 0xA9 for the
+// walker, one wide character each whatever the terminal's ambiguous width.
+TEST(SjisToUtf8, MapWalkGraphicCellsBecomeOneWideCharacterEach) {
+  const char8_t* const glyphs[11] = {u8"～", u8"＾", u8"冂", u8"＃", u8"．", u8"　",
+                                     u8"＝", u8"Ｔ", u8"凸", u8"〇", u8"＠"};
+  for (int i = 0; i < 11; ++i) {
+    std::string cell = {'\xEB', static_cast<char>(0x9F + i)};
+    SCOPED_TRACE(i);
+    for (AmbiguousWidth width : {AmbiguousWidth::Narrow, AmbiguousWidth::Wide}) {
+      std::string shown = sjisToUtf8(cell, width);
+      EXPECT_EQ(shown, u8(glyphs[i]));
+      EXPECT_EQ(cells(shown).size(), 2u);  // the cell's two PC-98 columns
+    }
+  }
+  // The codes either side are not cells.
+  EXPECT_EQ(sjisToUtf8("\xEB\x9E\xEB\xAA"), "????");
+}
+
 TEST(SjisToUtf8, InvalidBytesBecomeOneQuestionMarkEach) {
   const TextCase cases[] = {
       {"\x80" "A", u8"?A"},
