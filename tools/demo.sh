@@ -9,7 +9,7 @@ if ! command -v cmake >/dev/null || ! pkg-config --exists libtelnet 2>/dev/null;
   bash tools/install-deps.sh
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target host mkdemo >/dev/null
+cmake --build build -j"$(nproc)" --target host hostcfg mkdemo >/dev/null
 demo=${VELT_DEMO_DIR:-$top/demo}
 if [ ! -f "$demo/VELT.CFG" ]; then
   mkdir -p "$demo"

@@ -4,13 +4,18 @@
 # VELT_JOBS sets the parallel build and test jobs (default: all cores).
 # VELT_BUILD_DIR names the build directory (default "build"; the sanitizer
 # build goes to "<dir>-asan").
+# VELT_REQUIRE_PEERS=1 (set by CI) turns a test's skip for a missing peer
+# program (lrzsz, the telnet client) into a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELT_JOBS:-$(nproc)}
 dir=${VELT_BUILD_DIR:-build}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests are switched on whatever an earlier configure of the same directory
+# chose (tools/demo.sh builds without them), and CTest fails when it finds
+# none, so a run can never pass without running the suite.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
-(cd "$dir" && ctest --output-on-failure -j"$jobs")
-cmake -S . -B "$dir-asan" -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON >/dev/null
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs")
+cmake -S . -B "$dir-asan" -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON -DVELT_TESTS=ON >/dev/null
 cmake --build "$dir-asan" -j"$jobs"
-(cd "$dir-asan" && ctest --output-on-failure -j"$jobs")
+(cd "$dir-asan" && ctest --output-on-failure --no-tests=error -j"$jobs")

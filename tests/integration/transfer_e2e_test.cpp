@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/integration/host_process.h"
+#include "tests/peer_programs.h"
 
 namespace velt::itest {
 namespace {
@@ -38,12 +39,6 @@ int64_t nowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool haveLrzsz() {
-  for (const char* p : {"/usr/bin/sx", "/usr/bin/sb", "/usr/bin/rx", "/usr/bin/rb"})
-    if (access(p, X_OK) != 0) return false;
-  return true;
 }
 
 uint16_t le16(const std::string& b, size_t at) {
@@ -372,7 +367,7 @@ class TransferCall : public ::testing::Test {
   TempDir files;  // the caller's side of the files
 
   void SetUp() override {
-    if (!haveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+    VELT_NEED_LRZSZ();
   }
 
   // Calls, logs in as TARO and enters the FREE board.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "line_test_support.h"
+#include "tests/peer_programs.h"
 
 namespace velt::platform {
 namespace {
@@ -54,7 +55,7 @@ struct TelnetProgram {
 };
 
 TEST(TelnetProgram, RealClientSeesUtf8AndSendsKeysAsCr) {
-  if (access(kTelnet, X_OK) != 0) GTEST_SKIP() << "no telnet program";
+  VELT_NEED_PEERS("inetutils-telnet", kTelnet);
   LineRig rig;
   ASSERT_TRUE(rig.open(LineKind::Telnet, 0x0001, LineCharset::Utf8)) << rig.error;
   rig.openPort();

@@ -24,6 +24,7 @@
 #include "host/transfer/transfer.h"
 #include "platform/dos_file.h"
 #include "shared_test_support.h"
+#include "tests/peer_programs.h"
 
 namespace velt {
 namespace {
@@ -118,12 +119,6 @@ class SocketLine : public TransferLine {
   bool eof_ = false;
 };
 
-bool haveLrzsz() {
-  for (const char* p : {"/usr/bin/sx", "/usr/bin/sb", "/usr/bin/rx", "/usr/bin/rb"})
-    if (access(p, X_OK) != 0) return false;
-  return true;
-}
-
 struct LrzszFixture : ::testing::Test {
   testing::TempDir dir;
   pid_t child = -1;
@@ -131,7 +126,7 @@ struct LrzszFixture : ::testing::Test {
   int exitStatus = -1;
 
   void SetUp() override {
-    if (!haveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+    VELT_NEED_LRZSZ();
   }
   void TearDown() override {
     if (child > 0) {
