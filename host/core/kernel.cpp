@@ -10,6 +10,7 @@
 #include "platform/os_call.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define VELT_ASAN 1
 #endif
@@ -53,13 +54,14 @@ int TaskKernel::createTask(std::function<void()> entry, size_t stackSize) {
   t.stack = mem;
   t.stackSize = size;
   t.entry = std::move(entry);
-  getcontext(&t.context);
-  t.context.uc_stack.ss_sp = static_cast<char*>(mem) + page;
-  t.context.uc_stack.ss_size = size - page;
-  t.context.uc_link = nullptr;
-  auto self = reinterpret_cast<uintptr_t>(this);
-  makecontext(&t.context, reinterpret_cast<void (*)()>(&TaskKernel::trampoline), 2,
-              static_cast<int>(self & 0xFFFFFFFFu), static_cast<int>(self >> 32));
+  t.stackBottom = static_cast<char*>(mem) + page;
+  t.stackUsable = size - page;
+#ifdef VELT_ASAN
+  // The mapping may reuse the addresses of an earlier task's stack, whose
+  // frames AddressSanitizer still marks; the new task starts clean.
+  __asan_unpoison_memory_region(t.stackBottom, t.stackUsable);
+#endif
+  prepareTaskContext(t.context, t.stackBottom, t.stackUsable, &TaskKernel::taskStart, this);
   waitTicks_[taskCount_] = 0;
   ++taskCount_;
   return 0;
@@ -85,11 +87,7 @@ int TaskKernel::stopKernel() {
   return 0;
 }
 
-void TaskKernel::trampoline(int kernelLow, int kernelHigh) {
-  auto addr = (static_cast<uintptr_t>(static_cast<uint32_t>(kernelHigh)) << 32) |
-              static_cast<uint32_t>(kernelLow);
-  reinterpret_cast<TaskKernel*>(addr)->runCurrent();
-}
+void TaskKernel::taskStart(void* kernel) { static_cast<TaskKernel*>(kernel)->runCurrent(); }
 
 void TaskKernel::runCurrent() {
   uint16_t me = currentTask_;
@@ -130,6 +128,14 @@ void TaskKernel::processTicks() {
   if (locked_) deferredTicks_ = static_cast<uint16_t>(deferredTicks_ + delta);
 }
 
+// A waiting task whose wake test holds is ready again at once.
+void TaskKernel::wakeWaiters() {
+  for (int t = 1; t < taskCount_; ++t) {
+    const Wake& w = wake_[t];
+    if (w.ready != nullptr && waitTicks_[t] > 0 && w.ready(w.argument)) waitTicks_[t] = 0;
+  }
+}
+
 uint16_t TaskKernel::chooseNext() const {
   for (uint16_t t = static_cast<uint16_t>(currentTask_ + 1); t < taskCount_; ++t)
     if (waitTicks_[t] == 0) return t;
@@ -167,15 +173,18 @@ void TaskKernel::switchTask(bool progress, bool polling) {
   polling_[currentTask_] = polling;
   idleStreak_ = progress ? 0 : idleStreak_ + 1;
   processTicks();
+  wakeWaiters();
   if (allReadyTasksIdle()) {
     ticks_.idleWait(reactor_, ticksUntilNeeded());
     lastPollTick_ = ticks_.elapsedTicks();
     processTicks();
+    wakeWaiters();
     idleStreak_ = 0;
   } else if (lastTicks_ != lastPollTick_) {
     // Busy tasks: still look at the devices once per tick.
     reactor_.poll(0);
     lastPollTick_ = lastTicks_;
+    wakeWaiters();
   }
   locked_ = false;
   uint16_t next = chooseNext();
@@ -192,11 +201,11 @@ void TaskKernel::transferTo(uint16_t next) {
   Task& to = tasks_[next];
   to.started = true;
 #ifdef VELT_ASAN
-  const void* bottom = next == 0 ? mainStackBottom_ : to.context.uc_stack.ss_sp;
-  size_t size = next == 0 ? mainStackSize_ : to.context.uc_stack.ss_size;
+  const void* bottom = next == 0 ? mainStackBottom_ : to.stackBottom;
+  size_t size = next == 0 ? mainStackSize_ : to.stackUsable;
   __sanitizer_start_switch_fiber(from.finished ? nullptr : &from.fakeStack, bottom, size);
 #endif
-  swapcontext(&from.context, &to.context);
+  switchTaskContext(from.context, to.context);
 #ifdef VELT_ASAN
   __sanitizer_finish_switch_fiber(from.fakeStack, nullptr, nullptr);
 #endif
@@ -218,6 +227,14 @@ void TaskKernel::yield() { switchTask(false, true); }
 void TaskKernel::sleepTicks(uint16_t n) {
   waitTicks_[currentTask_] = static_cast<int16_t>(n);
   switchTask(true);
+}
+
+void TaskKernel::sleepUntil(uint16_t n, WakeTest ready, int argument) {
+  uint16_t me = currentTask_;
+  wake_[me] = Wake{ready, argument};
+  waitTicks_[me] = static_cast<int16_t>(n);
+  switchTask(true);
+  wake_[me] = Wake{};
 }
 
 void TaskKernel::pollWait(uint16_t n) {
@@ -260,6 +277,9 @@ void yield() {
 }
 void sleepTicks(uint16_t n) {
   if (TaskKernel* k = TaskKernel::active()) k->sleepTicks(n);
+}
+void sleepUntil(uint16_t n, TaskKernel::WakeTest ready, int argument) {
+  if (TaskKernel* k = TaskKernel::active()) k->sleepUntil(n, ready, argument);
 }
 void pollWait(uint16_t n) {
   if (TaskKernel* k = TaskKernel::active()) k->pollWait(n);

@@ -10,13 +10,12 @@
 // until the next tick or an I/O event, so an idle host costs nearly nothing.
 #pragma once
 
-#include <ucontext.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
+#include "host/core/task_switch.h"
 #include "platform/reactor.h"
 #include "platform/tick_source.h"
 
@@ -39,8 +38,16 @@ class TaskKernel {
   // 0 done, -1 not started. Afterwards only the caller runs.
   int stopKernel();
 
+  // A wake test of sleepUntil: true once the task has something to do.
+  using WakeTest = bool (*)(int argument);
+
   void yield();
   void sleepTicks(uint16_t n);
+  // sleepTicks(n) that also ends as soon as ready(argument) holds: the
+  // kernel asks every time it has looked at the devices, so a task waiting
+  // for input runs as soon as the input is there, and n is only the longest
+  // wait. Task 0 returns after one round, as with sleepTicks.
+  void sleepUntil(uint16_t n, WakeTest ready, int argument);
   void pollWait(uint16_t n);
   void kernelLock();
   void kernelUnlock();
@@ -63,16 +70,18 @@ class TaskKernel {
 
  private:
   struct Task {
-    ucontext_t context{};
-    void* stack = nullptr;
+    TaskContext context;
+    void* stack = nullptr;       // the mapping, guard page included
     size_t stackSize = 0;
+    void* stackBottom = nullptr;  // the usable part above the guard page
+    size_t stackUsable = 0;
     std::function<void()> entry;
     bool started = false;
     bool finished = false;
     void* fakeStack = nullptr;  // AddressSanitizer's bookkeeping for this stack
   };
 
-  static void trampoline(int kernelLow, int kernelHigh);
+  static void taskStart(void* kernel);
   void runCurrent();
   // progress: the task did work (an OS call, a sleep); a plain yield is a
   // poll that found nothing. polling: the task wants to run again at the
@@ -83,6 +92,7 @@ class TaskKernel {
   bool allReadyTasksIdle() const;
   uint64_t ticksUntilNeeded() const;
   void processTicks();
+  void wakeWaiters();
   void unwindTasks();
 
   platform::TickSource& ticks_;
@@ -90,6 +100,11 @@ class TaskKernel {
   std::array<Task, kMaxTasks> tasks_{};
   std::array<int16_t, kMaxTasks> waitTicks_{};
   std::array<bool, kMaxTasks> polling_{};
+  struct Wake {
+    WakeTest ready = nullptr;
+    int argument = 0;
+  };
+  std::array<Wake, kMaxTasks> wake_{};
   uint16_t taskCount_ = 1;
   uint16_t currentTask_ = 0;
   uint16_t tickCount_ = 0;
@@ -122,6 +137,7 @@ struct SharedLock {
 // stops) the switches return at once and the task number is 0.
 void yield();
 void sleepTicks(uint16_t n);
+void sleepUntil(uint16_t n, TaskKernel::WakeTest ready, int argument);
 void pollWait(uint16_t n);
 void preemptPoint();
 uint16_t currentTask();

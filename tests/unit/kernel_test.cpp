@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <csignal>
+
 namespace velt {
 namespace {
 
@@ -184,6 +187,72 @@ TEST_F(KernelFixture, DestroyingKernelUnwindsTaskStacks) {
   kernel.~TaskKernel();
   new (&kernel) TaskKernel(ticks, reactor);
   EXPECT_TRUE(watch.expired());
+}
+
+// sleepUntil ends at the first look at the devices after its test holds,
+// without waiting for a tick; without that, it lasts its full count.
+bool flagRaised = false;
+bool flagTest(int) { return flagRaised; }
+
+TEST_F(KernelFixture, SleepUntilEndsWhenItsTestHolds) {
+  flagRaised = false;
+  std::vector<uint16_t> slept;
+  kernel.createTask([&] {
+    for (;;) {
+      uint16_t start = tickCount();
+      sleepUntil(100, &flagTest, 0);
+      slept.push_back(static_cast<uint16_t>(tickCount() - start));
+      flagRaised = false;
+    }
+  });
+  kernel.startKernel();
+  yield();  // the task goes to sleep
+  pollWait(10);
+  uint16_t raisedAt = tickCount();
+  flagRaised = true;
+  yield();
+  EXPECT_EQ(slept, (std::vector<uint16_t>{10}));
+  EXPECT_EQ(tickCount(), raisedAt);
+  pollWait(150);
+  EXPECT_EQ(slept, (std::vector<uint16_t>{10, 100}));
+}
+
+// A task switch carries the registers a call keeps and nothing more: the
+// signal mask belongs to the thread (no system call per switch), while each
+// task's own locals, floating-point values and rounding mode survive a round
+// of the other tasks.
+TEST_F(KernelFixture, SwitchKeepsTaskStateButNotASignalMask) {
+  sigset_t original;
+  sigprocmask(SIG_SETMASK, nullptr, &original);
+  double sum = 0;
+  int rounding = 0;
+  kernel.createTask([&] {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &block, nullptr);
+    fesetround(FE_UPWARD);
+    volatile double x = 1.0;
+    for (int i = 0; i < 3; ++i) {
+      yield();
+      x = x / 3.0 + 1.0;
+    }
+    rounding = fegetround();
+    sum = x;
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  yield();
+  sigset_t seen;
+  sigprocmask(SIG_SETMASK, nullptr, &seen);
+  bool blockedHere = sigismember(&seen, SIGUSR2) == 1;
+  int roundingHere = fegetround();
+  for (int i = 0; i < 4; ++i) yield();
+  sigprocmask(SIG_SETMASK, &original, nullptr);
+  EXPECT_TRUE(blockedHere);
+  EXPECT_EQ(roundingHere, FE_TONEAREST);
+  EXPECT_EQ(rounding, FE_UPWARD);
+  EXPECT_NEAR(sum, 40.0 / 27.0, 1e-12);
 }
 
 }  // namespace
