@@ -34,6 +34,11 @@ int keyReady();
 int readKey();
 int peekKey();
 int outputRoom();
+// Sleeps up to `ticks` on the own channel, ending as soon as a byte is
+// waiting in its receive ring: the poll interval of an input wait is its
+// longest pause, never a delay added to a key. The console (task 0) returns
+// after one round of the other tasks, as with sleepTicks.
+void sleepForInput(uint16_t ticks);
 // Empties the console key pushback (start-up, tests).
 void resetConsoleInput();
 

@@ -38,7 +38,18 @@ void pollCarrier(int channel) {
   if (portSignals(port) & kSigCdOff) ch.endFlags |= kEndCarrierLost;
 }
 
+bool portHasInput(int port) { return portRxCount(port) > 0; }
+
 }  // namespace
+
+void sleepForInput(uint16_t ticks) {
+  int channel = currentTask();
+  if (channel == 0) {
+    sleepTicks(ticks);
+    return;
+  }
+  sleepUntil(ticks, &portHasInput, portOfChannel(channel));
+}
 
 int keyReady() {
   int channel = currentTask();

@@ -36,7 +36,7 @@ struct EditMode {
 bool waitForKey(const EditMode& mode) {
   ChannelContext& ch = ownChannel();
   while (!keyReady() && ch.endFlags == 0) {
-    sleepTicks(mode.pollTicks);
+    sleepForInput(mode.pollTicks);
     if (mode.notices && !(ch.statusFlags & kStatusHoldNotices)) flushNotices();
   }
   return ch.endFlags == 0;

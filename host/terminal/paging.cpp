@@ -49,7 +49,7 @@ void pagePause() {
       breakKeyCheck();
       break;
     }
-    sleepTicks(kPausePollTicks);
+    sleepForInput(kPausePollTicks);
     if (!(ch.statusFlags & kStatusHoldNotices)) flushNotices();
   }
   ch.lineCount = 0;

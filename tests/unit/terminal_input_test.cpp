@@ -176,6 +176,38 @@ TEST_F(TerminalInput, WaitReturnSkipsOtherKeys) {
   EXPECT_EQ(after, 'Z');
 }
 
+// A key typed while a reader sleeps between polls wakes it at once: the
+// echo goes out within the same tick, whatever the poll interval, and each
+// key of a slowly typed line costs no tick.
+TEST_F(TerminalInput, KeyWakesAWaitingReaderAtOnce) {
+  struct WaitCase {
+    const char* name;
+    std::function<void()> wait;
+    const char* key;
+    const char* echo;
+  };
+  char buffer[300];
+  const WaitCase cases[] = {
+      {"getLine", [&] { getLine(buffer, 8); }, "a", "a"},
+      {"getPassword", [&] { getPassword(buffer); }, "a", "x"},
+      {"getEditLine", [&] { getEditLine(buffer); }, "a", "a"},
+      {"pagePause", [] { pagePause(); putString("!"); }, " ", "!"},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.clearLogs();
+    startOnChannel1(c.wait);
+    passTicks(30);  // the reader is asleep between two polls
+    ASSERT_EQ(output(), "");
+    uint16_t typed = tickCount();
+    sim.queueInput(c.key);
+    ASSERT_TRUE(runUntil([&] { return output() == c.echo; }, 30));
+    EXPECT_EQ(static_cast<uint16_t>(tickCount() - typed), 0);
+    sim.queueInput("\r");
+    ASSERT_TRUE(finish());
+  }
+}
+
 TEST_F(TerminalInput, InputFieldMarksTheArea) {
   EXPECT_EQ(runOnChannel1([] { inputField(3); }), "___\b\b\b");
 }
