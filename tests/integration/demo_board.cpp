@@ -8,14 +8,16 @@
 
 namespace velt::itest {
 
-DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole) {
+DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::string& firstLineCharset) {
   std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir_.path() + "' >/dev/null";
   if (system(cmd.c_str()) != 0) return;
   std::string lines;
   for (int ch = 1; ch <= 3; ++ch) {
     ports_[ch] = freePort();
-    // Callers here speak Shift-JIS, as the tests' string literals do.
-    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + " sjis\n";
+    // Callers here speak Shift-JIS, as the tests' string literals do,
+    // unless line 1 is asked to speak UTF-8.
+    const std::string& charset = ch == 1 ? firstLineCharset : std::string("sjis");
+    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + " " + charset + "\n";
   }
   writeFile(dir_.file("LINES.CFG"), lines);
   if (!host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole)) return;

@@ -11,8 +11,10 @@ namespace velt::itest {
 class DemoBoard {
  public:
   // Writes the demo board with the given LINES.CFG kind ("telnet" or "tcp")
-  // and starts the host on it; ready() tells whether the lines listen.
-  explicit DemoBoard(const std::string& kind = "telnet", bool pipeConsole = false);
+  // and starts the host on it; ready() tells whether the lines listen. Line 1
+  // uses firstLineCharset ("sjis" or "utf8"), the others sjis.
+  explicit DemoBoard(const std::string& kind = "telnet", bool pipeConsole = false,
+                     const std::string& firstLineCharset = "sjis");
   ~DemoBoard();
   bool ready() const { return ready_; }
   int port(int channel) const { return ports_[channel]; }
