@@ -88,7 +88,7 @@ void signupItemScreen(Screen& screen, SignupItems& items, int index) {
   SignupItem& item = items[static_cast<size_t>(index)];
   // Fixed when the screen opens, so the sizes typed here are checked
   // against the room the other items left at that time.
-  const int limit = signupSizeLimit(items);
+  const int limit = signupSizeLimit(items, static_cast<size_t>(index));
   int choice = 0;
   for (;;) {
     drawItemScreen(screen, item, limit);

@@ -74,10 +74,10 @@ int saveSignupItems(const std::string& path, std::span<const SignupItem> items) 
                     [&](size_t k, std::span<uint8_t> b) { items[k].encode(b.first<SignupItem::kSize>()); });
 }
 
-int signupSizeLimit(std::span<const SignupItem> items) {
-  int used = 0;
-  for (const SignupItem& item : items)
-    if (item.answerSize != 0) used += item.answerSize + 1;
+int signupSizeLimit(std::span<const SignupItem> items, size_t edited) {
+  int used = 1;  // the edited item's terminator
+  for (size_t i = 0; i < items.size(); ++i)
+    if (i != edited && items[i].answerSize != 0) used += items[i].answerSize + 1;
   return std::clamp(kSignupAnswerRoom - used, 0, kMaxAnswerSize);
 }
 

@@ -61,10 +61,11 @@ int countSignupItems(std::span<const SignupItem> items);
 // rewrite); with no item left the file is deleted instead. 0 or -1.
 int saveSignupItems(const std::string& path, std::span<const SignupItem> items);
 
-// The largest answerSize the editor offers: 959 minus the sum of
-// answerSize + 1 over all items of non-zero size (the edited one included),
-// at most 255 and never below 0.
-int signupSizeLimit(std::span<const SignupItem> items);
+// The largest answerSize the editor offers for item `edited`: 959 minus the
+// sum of answerSize + 1 over the other items of non-zero size, minus 1 for
+// the edited item's own terminator; at most 255 and never below 0. The form
+// then always fits one SIGNUP.DAT record.
+int signupSizeLimit(std::span<const SignupItem> items, size_t edited);
 
 // Appends a form to SIGNUP.DAT (created when missing) as record
 // recordCount(file, 1024). Returns that record number, or -1 when the file

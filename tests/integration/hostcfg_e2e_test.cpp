@@ -280,6 +280,65 @@ TEST(HostcfgEndToEnd, NewMemberIsSavedWithItsNumberAndDataRecord) {
   EXPECT_EQ(readFile(dir.file("USER.DAT")), std::string(256, '\x11') + std::string(256, '\0'));
 }
 
+// A full signup form (255, 255, 255, 190): the last item is offered its
+// own 190 bytes, the first 255; a size above the offer rings the bell and
+// is not taken.
+TEST(HostcfgEndToEnd, SignupSizeOfferChargesOnlyTheOtherItems) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  std::string form;
+  const uint16_t sizes[4] = {255, 255, 255, 190};
+  for (int i = 0; i < 4; ++i) {
+    std::string r(256, '\0');
+    r[2] = static_cast<char>(sizes[i] & 0xFF);
+    r[3] = static_cast<char>(sizes[i] >> 8);
+    r[4] = static_cast<char>('A' + i);  // item names "A" to "D"
+    form += r;
+  }
+  writeFile(dir.file("SIGNUP.CFG"), form);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, dir.file("VELT.CFG"), dir.path()));
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("6\r");
+  ASSERT_TRUE(cfg.expect("　サインナップファイルは既に存在します.")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　サインナップ詳細設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　登録項目を選択して下さい"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("データサイズ(0-190 byte)")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  cfg.send("191\r");
+  ASSERT_TRUE(cfg.expect("\x07")) << cfg.output();  // refused
+  cfg.send("\b\b\b189\r");
+  ASSERT_TRUE(cfg.expect("[189]")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　登録項目を選択して下さい"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("データサイズ(0-255 byte)")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　登録項目を選択して下さい"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
+
+  std::string saved = readFile(dir.file("SIGNUP.CFG"));
+  ASSERT_EQ(saved.size(), 4u * 256);
+  EXPECT_EQ(word(saved, 2), 255);
+  EXPECT_EQ(word(saved, 3 * 256 + 2), 189);
+}
+
 TEST(HostcfgEndToEnd, WithoutAnEnvironmentFileTheSystemSettingsComeFirst) {
   TempDir dir;
   PtyProgram cfg;

@@ -247,21 +247,24 @@ TEST_F(SignupSettingsTest, ZeroSizeOnItemTwoHidesTheRestAndSavesOnlyItemOne) {
   EXPECT_EQ(m.row(9), "");
 }
 
-TEST_F(SignupSettingsTest, SizeLimitCountsEveryItemWithTheEditedOneIncluded) {
+TEST_F(SignupSettingsTest, SizeLimitChargesOnlyTheOtherItems) {
   writeForm({255, 255, 255});
   keys("1\r" + kEsc);
-  keys("2\r" "2\r" "192\r" + kEsc + kEsc);   // item 2: 191 offered, 192 rings the bell
-  keys("4\r" "2\r" "192\r" "\b\b\b" "191\r" + kEsc);  // a fourth item: 959 - 768 = 191 as well
+  // A fourth item: 959 - 768 - 1 = 190 offered; 191 rings the bell.
+  keys("4\r" "2\r" "191\r" "\b\b\b" "190\r" + kEsc);
+  // Item 1 of the full form (255, 255, 255, 190): 959 - 703 - 1 = 255.
+  keys("1\r" "2\r" "256\r" "\b\b\b" "254\r" + kEsc);
   keys(kEsc);
   signupSettings(screen_, data);
   EXPECT_FALSE(keysLeft());
   Bytes b = readFile(cfg());
   ASSERT_EQ(b.size(), 4u * 256u);
-  EXPECT_EQ(get16(b, 256 + 2), 255);
-  EXPECT_EQ(get16(b, 768 + 2), 191);
-  EXPECT_EQ(textAt(b, 4 + 768, 40), "");
+  EXPECT_EQ(get16(b, 2), 254);
+  EXPECT_EQ(get16(b, 768 + 2), 190);
   EXPECT_EQ(model().bells, 2);
-  EXPECT_NE(output().find("データサイズ(0-191 byte)"), std::string::npos);
+  EXPECT_NE(output().find("データサイズ(0-190 byte)"), std::string::npos);
+  EXPECT_NE(output().find("データサイズ(0-255 byte)"), std::string::npos);
+  EXPECT_EQ(output().find("データサイズ(0-0 byte)"), std::string::npos);
 }
 
 TEST_F(SignupSettingsTest, EscInTheFieldsKeepsTheOldValues) {

@@ -67,7 +67,7 @@ TEST(SharedDamagedFiles, EveryLoaderCopes) {
 
     std::array<SignupItem, kMaxSignupItems> items;
     loadSignupItems(path, items);
-    EXPECT_GE(signupSizeLimit(items), 0);
+    EXPECT_GE(signupSizeLimit(items, 0), 0);
     EXPECT_LE(countSignupItems(items), kMaxSignupItems);
 
     VeltLog log;

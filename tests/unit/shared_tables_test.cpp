@@ -200,16 +200,27 @@ TEST(SharedSignupFiles, SaveStopsAtTheFirstEmptyItemAndDeletesWhenNoneRemain) {
   EXPECT_EQ(saveSignupItems(dir.file("SIGNUP.CFG"), items), 0);  // still none, nothing to delete
 }
 
-TEST(SharedSignupFiles, SizeLimit) {
-  std::array<SignupItem, 4> items;
-  for (int i = 0; i < 3; ++i) items[i].answerSize = 255;
-  EXPECT_EQ(signupSizeLimit(items), 191);
-  items[0].answerSize = 0;
-  items[1].answerSize = 0;
-  items[2].answerSize = 0;
-  EXPECT_EQ(signupSizeLimit(items), 255);
-  for (auto& item : items) item.answerSize = 0xFFFF;  // a damaged file
-  EXPECT_EQ(signupSizeLimit(items), 0);
+// The edited item is charged only its terminator: 959 minus the others'
+// (size + 1), minus 1, within 0-255, so a whole form fits 1024 - 64 bytes.
+TEST(SharedSignupFiles, SizeLimitChargesTheOtherItemsOnly) {
+  struct Case {
+    std::array<uint16_t, 4> sizes;
+    size_t edited;
+    int limit;
+  };
+  const Case cases[] = {
+      {{255, 255, 255, 190}, 3, 190},  // a full form: the last item keeps its 190
+      {{255, 255, 255, 190}, 0, 255},  // 959 - (256 + 256 + 191) - 1 = 255
+      {{255, 255, 255, 0}, 3, 190},    // a new fourth item
+      {{0, 0, 0, 0}, 0, 255},
+      {{255, 255, 255, 255}, 2, 190},  // already too large (damaged): what the others leave
+      {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::array<SignupItem, 4> items;
+    for (size_t i = 0; i < 4; ++i) items[i].answerSize = c.sizes[i];
+    EXPECT_EQ(signupSizeLimit(items, c.edited), c.limit) << c.sizes[0] << "," << c.sizes[3] << " item " << c.edited;
+  }
 }
 
 TEST(SharedSignupFiles, FormsAreAppendedAsNumberedRecords) {
