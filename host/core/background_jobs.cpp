@@ -1,6 +1,7 @@
 #include "host/core/background_jobs.h"
 
 #include "host/core/channel.h"
+#include "host/core/console_screen.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 
@@ -36,6 +37,9 @@ void bgFrame(BackgroundJob& job) {
   if (tryExclusive(maintenanceLock) == 0) {
     job.state = JobState::Running;
     setLineState(2);  // BG動作
+    // The work may take seconds and draws nothing of the table: the
+    // operator sees the new label before it starts.
+    if (redrawCount != 0) drawChannelTable();
     job.work(job);
     releaseExclusive(maintenanceLock);
   }

@@ -2,113 +2,16 @@
 // pseudo-terminal, driven with the keys an operator types, and the files it
 // leaves behind.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "tests/integration/host_process.h"
+#include "tests/integration/pty_program.h"
 
 namespace velt::itest {
 namespace {
-
-int64_t nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// hostcfg on the slave side of a pseudo-terminal, in the C locale so that
-// its Shift-JIS output arrives untranslated.
-class PtyProgram {
- public:
-  ~PtyProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  bool start(const std::string& program, const std::string& argument, const std::string& dir) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(120);
-      setenv("LC_ALL", "C", 1);
-      setenv("LANG", "C", 1);
-      setenv("TERM", "vt100", 1);
-      if (argument.empty()) execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      else execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
-      _exit(121);
-    }
-    return true;
-  }
-
-  void send(const std::string& keys) {
-    size_t done = 0;
-    while (done < keys.size()) {
-      ssize_t n = write(master_, keys.data() + done, keys.size() - done);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
-
-  // Waits for needle in the output not yet consumed, and consumes up to its end.
-  bool expect(const std::string& needle, int timeoutMs = 5000) {
-    int64_t deadline = nowMs() + timeoutMs;
-    for (;;) {
-      size_t at = output_.find(needle, consumed_);
-      if (at != std::string::npos) {
-        consumed_ = at + needle.size();
-        return true;
-      }
-      int64_t left = deadline - nowMs();
-      if (left <= 0 || !readSome(static_cast<int>(left))) return false;
-    }
-  }
-
-  // Exit status, or -1 when the program did not end in time.
-  int wait(int timeoutMs) {
-    int64_t deadline = nowMs() + timeoutMs;
-    while (nowMs() < deadline) {
-      int status = 0;
-      pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      readSome(20);
-    }
-    return -1;
-  }
-
-  const std::string& output() const { return output_; }
-
- private:
-  bool readSome(int timeoutMs) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string output_;
-  size_t consumed_ = 0;
-};
 
 // From the main menu: leave, save every file under the name loaded, and
 // see the utility end with status 0.

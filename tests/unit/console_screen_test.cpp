@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/background_jobs.h"
 #include "host/core/channel.h"
 #include "host/core/console_loop.h"
 #include "host/core/host_env.h"
@@ -440,6 +441,25 @@ TEST_F(ConsoleFixture, PassRunsTheJobsAndClearsTheBoardRequest) {
   std::string out = take();
   EXPECT_NE(out.find("呼び出し中"), std::string::npos);  // shown without a redraw request
   EXPECT_NE(out.find("\x1b[1;58H26/05/04(月) 10:20:30"), std::string::npos);
+}
+
+// A job's work draws nothing of the table; the frame shows "BG動作" on
+// channel 0's row before the work starts, and "動作中" once it has ended.
+TEST_F(ConsoleFixture, JobFrameShowsTheBgLabelWhileTheWorkRuns) {
+  static platform::BufferConsole* screen;
+  static std::string shownDuringWork;
+  screen = &console;
+  shownDuringWork.clear();
+  channels[0].activity = kLineStateLabels[0];
+  maintenanceLock = {};
+  BackgroundJob job{kSysSaveJob, [](BackgroundJob&) { shownDuringWork = screen->output; }, nullptr};
+  systemFlags |= kSysSaveJob;
+  take();
+  bgFrame(job);
+  const std::string row0 = "\x1b[6;6H" + V + " 0" + tv;
+  EXPECT_NE(shownDuringWork.find(row0 + "BG動作  " + tv), std::string::npos) << shownDuringWork;
+  EXPECT_EQ(std::string(channels[0].activity), "動作中");
+  EXPECT_FALSE(systemFlags & kSysSaveJob);
 }
 
 TEST_F(ConsoleFixture, LoopWaitsForTheClock) {
