@@ -24,6 +24,14 @@ void CallerCharset::output(uint8_t byte, std::string& out) {
   toCaller_->feed(byte, out);
 }
 
+void CallerCharset::output(const uint8_t* bytes, size_t count, std::string& out) {
+  if (!translating()) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+    return;
+  }
+  toCaller_->feed(bytes, count, out);
+}
+
 void CallerCharset::input(uint8_t byte, std::string& out) {
   if (!translating()) {
     out.push_back(static_cast<char>(byte));

@@ -24,6 +24,7 @@ class CallerCharset {
 
   // A byte from the host for the caller.
   void output(uint8_t byte, std::string& out);
+  void output(const uint8_t* bytes, size_t count, std::string& out);
   // A byte from the caller for the host.
   void input(uint8_t byte, std::string& out);
   // Binary mode on or off. Text cut off by the switch is ended first (into

@@ -89,6 +89,9 @@ class HayesModem {
   bool busy() const { return state_ != State::Idle; }
   bool ringing() const { return state_ == State::Ringing; }
   bool online() const { return state_ == State::Online; }
+  // hostByte would hand the host's bytes straight to the caller: on line,
+  // and DTR on or ignored.
+  bool passesHostData() const { return state_ == State::Online && (dtr_ || settings_.dtrMode == 0); }
   bool carrier() const;
   bool ringIndicator(uint64_t nowMs) const;
   const ModemSettings& settings() const { return settings_; }

@@ -1,5 +1,7 @@
 #include "platform/line_network.h"
 
+#include <algorithm>
+
 namespace velt::platform {
 namespace {
 constexpr uint16_t kDirectCable = 0x0001;  // lineOptions bit 0
@@ -60,6 +62,24 @@ void NetworkLine::writeData(uint8_t byte) {
   if (inCall_) sendToCaller(byte);
 }
 
+size_t NetworkLine::writeBlock(const uint8_t* bytes, size_t count) {
+  if (!present_ || count == 0) return count;
+  if (modem_ && !modem_->passesHostData()) {
+    // Command state: every byte may change the modem (a hang-up, a
+    // carrier), so the driver looks at the line again after each one.
+    writeData(bytes[0]);
+    return 1;
+  }
+  if (!modem_ && !inCall_) return count;  // nobody on the cable: the bytes go nowhere
+  size_t done = 0;
+  while (done < count && transmitReady()) {
+    size_t n = std::min(count - done, kOutputStagingLimit - link_.queued());
+    sendToCaller(bytes + done, n);
+    done += n;
+  }
+  return done;
+}
+
 bool NetworkLine::carrier() const {
   if (modem_) return modem_->carrier();
   return inCall_;
@@ -106,13 +126,24 @@ void NetworkLine::sendToCaller(uint8_t byte) {
   sendTranslated(text_);
 }
 
-void NetworkLine::sendTranslated(const std::string& bytes) {
+void NetworkLine::sendToCaller(const uint8_t* bytes, size_t count) {
+  if (!link_.connected() || link_.closing()) return;
+  if (!charset_.translating()) {
+    sendTranslated(bytes, count);
+    return;
+  }
+  text_.clear();
+  charset_.output(bytes, count, text_);
+  sendTranslated(text_);
+}
+
+void NetworkLine::sendTranslated(const uint8_t* bytes, size_t count) {
   if (!telnet_) {
-    link_.send(bytes);
+    link_.send(std::string_view(reinterpret_cast<const char*>(bytes), count));
     return;
   }
   wire_.clear();
-  for (char c : bytes) telnet_->send(static_cast<uint8_t>(c), wire_);
+  telnet_->send(bytes, count, wire_);
   link_.send(wire_);
 }
 

@@ -50,6 +50,8 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool open(std::string& error);
 
   void writeData(uint8_t byte) override;
+  bool movesBlocks() const override { return true; }
+  size_t writeBlock(const uint8_t* bytes, size_t count) override;
   uint8_t signals() override;
   void setBitRate(uint32_t bitsPerSecond) override;
   void setBinary(bool on) override;
@@ -80,7 +82,11 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool service();
   bool carrier() const;
   void sendToCaller(uint8_t byte);
-  void sendTranslated(const std::string& bytes);
+  void sendToCaller(const uint8_t* bytes, size_t count);
+  void sendTranslated(const std::string& bytes) {
+    sendTranslated(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  void sendTranslated(const uint8_t* bytes, size_t count);
   void callEnded(bool hostHungUp);
 
   LineConfig config_;

@@ -16,6 +16,8 @@ class PtyLine : public TtyLine {
 
   bool open(std::string& error);
   uint8_t signals() override;
+  // A pty is no USART: its output and input move in blocks.
+  bool movesBlocks() const override { return true; }
   // The slave device's own name (/dev/pts/N).
   const std::string& slaveName() const { return slaveName_; }
 

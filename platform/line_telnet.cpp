@@ -102,6 +102,30 @@ void TelnetCodec::data(const char* bytes, size_t count) {
   }
 }
 
+void TelnetCodec::send(const uint8_t* bytes, size_t count, std::string& wire) {
+  // Runs of bytes that need nothing done go out in one append.
+  size_t run = 0;
+  auto flushRun = [&](size_t end) {
+    wire.append(reinterpret_cast<const char*>(bytes + run), end - run);
+    run = end;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    if (!binaryOut_) {
+      if (lastOutCr_ && byte != kLf) {
+        flushRun(i);
+        wire.push_back('\0');
+      }
+      lastOutCr_ = byte == kCr;
+    }
+    if (byte == kIac) {
+      flushRun(i + 1);
+      wire.push_back(static_cast<char>(kIac));
+    }
+  }
+  flushRun(count);
+}
+
 void TelnetCodec::send(uint8_t byte, std::string& wire) {
   if (!binaryOut_) {
     // A CR that is not the start of CR LF goes out as CR NUL.

@@ -35,6 +35,8 @@ class TelnetCodec {
   void receive(const uint8_t* bytes, size_t count, std::string& data, std::string& wire);
   // One data byte for the client.
   void send(uint8_t byte, std::string& wire);
+  // Data bytes for the client, as send() one by one would give them.
+  void send(const uint8_t* bytes, size_t count, std::string& wire);
   // Raw mode for the length of a file transfer.
   void setRaw(bool on) { raw_ = on; }
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace velt::platform {
@@ -48,6 +49,23 @@ void TtyLine::writeData(uint8_t byte) {
   text_.clear();
   charset_.output(byte, text_);
   out_.append(text_);
+}
+
+size_t TtyLine::writeBlock(const uint8_t* bytes, size_t count) {
+  if (!present_ || !attached_ || !peerPresent()) return count;  // dropped, as writeData drops them
+  size_t done = 0;
+  while (done < count && transmitReady()) {
+    size_t n = std::min(count - done, kOutputStagingLimit - out_.size());
+    if (charset_.translating()) {
+      text_.clear();
+      charset_.output(bytes + done, n, text_);
+      out_.append(text_);
+    } else {
+      out_.append(bytes + done, n);
+    }
+    done += n;
+  }
+  return done;
 }
 
 void TtyLine::setBinary(bool on) {

@@ -18,6 +18,7 @@ class TtyLine : public UsartModel {
   ~TtyLine() override;
 
   void writeData(uint8_t byte) override;
+  size_t writeBlock(const uint8_t* bytes, size_t count) override;
   void setBinary(bool on) override;
   bool connectionClosed() override;
   std::string address() const override { return present_ ? config_.address : std::string(); }

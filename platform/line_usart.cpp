@@ -1,5 +1,7 @@
 #include "platform/line_usart.h"
 
+#include <cstring>
+
 namespace velt::platform {
 namespace {
 constexpr size_t kHostQueueCap = 4 * kInputStagingLimit;
@@ -23,6 +25,20 @@ uint8_t UsartModel::readData() {
   lastByte_ = toHost_.pop();
   if (wasFull && !hostQueueFull()) hostQueueRoom();
   return lastByte_;
+}
+
+size_t UsartModel::readBlock(uint8_t* bytes, size_t room) {
+  // What readData gives while RxRDY stays set: the waiting bytes, as long as
+  // the receiver and RTS are on.
+  if (!present_ || !receiverOn() || !rts()) return 0;
+  size_t n = toHost_.size() < room ? toHost_.size() : room;
+  if (n == 0) return 0;
+  bool wasFull = hostQueueFull();
+  std::memcpy(bytes, toHost_.data(), n);
+  toHost_.consume(n);
+  lastByte_ = bytes[n - 1];
+  if (wasFull && !hostQueueFull()) hostQueueRoom();
+  return n;
 }
 
 void UsartModel::writeCommand(uint8_t command) {

@@ -23,6 +23,7 @@ class UsartModel : public LineBackend {
  public:
   uint8_t status() override;
   uint8_t readData() override;
+  size_t readBlock(uint8_t* bytes, size_t room) override;
   void writeCommand(uint8_t command) override;
   bool present() const override { return present_; }
 

@@ -3,6 +3,7 @@
 // or a test's simulated port implements it; the driver never learns which.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velt {
@@ -43,6 +44,26 @@ class UsartPort {
   // does not watch CD, but a network connection that closed is unambiguous:
   // the call ends as with a lost carrier. Devices without connections say no.
   virtual bool connectionClosed() { return false; }
+
+  // Block moves, for devices that are no real USART (network and pty lines).
+  // When movesBlocks() says yes, the driver hands a run of queued bytes to
+  // writeBlock and takes a run of received bytes with readBlock instead of
+  // one byte per ready indication. writeBlock takes bytes exactly as that
+  // many writeData calls made while TxRDY stays set would (it stops where
+  // TxRDY would drop) and returns how many it took; readBlock gives at most
+  // `room` bytes exactly as that many readData calls made while RxRDY stays
+  // set would, and returns how many. A real serial line keeps the byte path.
+  virtual bool movesBlocks() const { return false; }
+  virtual size_t writeBlock(const uint8_t* bytes, size_t count) {
+    size_t n = 0;
+    while (n < count && (status() & kTxRdy)) writeData(bytes[n++]);
+    return n;
+  }
+  virtual size_t readBlock(uint8_t* bytes, size_t room) {
+    size_t n = 0;
+    while (n < room && (status() & kRxRdy)) bytes[n++] = readData();
+    return n;
+  }
 };
 
 }  // namespace velt

@@ -35,8 +35,29 @@ void putOwn(uint8_t byte, bool echo) {
   }
   int port = portOfChannel(channel);
   if (!waitTxRoom(port)) return;
-  portPut(port, byte);
+  portPutBlock(port, &byte, 1, 0);
   if (echo && monitorChannel == channel) consolePutByte(byte);
+}
+
+// Bytes on the own channel, as one putOwn per byte would send them: each
+// pass waits for the headroom and then queues as much as keeps the ring's
+// last kTxHeadroom - 1 bytes free (room for other channels' lines) while
+// the output is text; a raw stream (keepRoom 0) may fill the ring.
+void putOwnBlock(const uint8_t* bytes, size_t count, bool echo, size_t keepRoom) {
+  int channel = currentTask();
+  if (channel == 0) {
+    for (size_t i = 0; i < count; ++i) consolePutByte(bytes[i]);
+    return;
+  }
+  int port = portOfChannel(channel);
+  size_t done = 0;
+  while (done < count) {
+    if (!waitTxRoom(port)) return;
+    size_t n = portPutBlock(port, bytes + done, count - done, keepRoom);
+    if (echo && monitorChannel == channel)
+      for (size_t i = 0; i < n; ++i) consolePutByte(bytes[done + i]);
+    done += n;
+  }
 }
 
 }  // namespace
@@ -45,32 +66,14 @@ void putByte(uint8_t byte) { putOwn(byte, true); }
 
 void putRaw(uint8_t byte) { putOwn(byte, false); }
 
-void putRawBlock(const uint8_t* bytes, size_t count) {
-  int channel = currentTask();
-  if (channel == 0) {
-    for (size_t i = 0; i < count; ++i) consolePutByte(bytes[i]);
-    return;
-  }
-  // A transfer stream fills whatever room the ring has on each pass instead
-  // of waiting once per byte, so a block costs one wait per ring-full.
-  int port = portOfChannel(channel);
-  size_t done = 0;
-  while (done < count) {
-    if (!waitTxRoom(port)) return;
-    size_t room = static_cast<size_t>(portTxRoom(port));
-    size_t n = count - done < room ? count - done : room;
-    for (size_t i = 0; i < n; ++i) portPut(port, bytes[done + i]);
-    done += n;
-  }
-}
+// A transfer stream fills whatever room the ring has on each pass instead
+// of waiting once per byte, so a block costs one wait per ring-full; on a
+// network or pty line a block goes to the device in one piece.
+void putRawBlock(const uint8_t* bytes, size_t count) { putOwnBlock(bytes, count, false, 0); }
 
-void putString(const char* text) {
-  for (const char* p = text; *p; ++p) putByte(static_cast<uint8_t>(*p));
-}
+void putString(const char* text) { putBlock(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); }
 
-void putBlock(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) putByte(bytes[i]);
-}
+void putBlock(const uint8_t* bytes, size_t count) { putOwnBlock(bytes, count, true, kTxHeadroom - 1); }
 
 void sendByte(int channel, uint8_t byte) {
   if (channel == 0) {

@@ -4,6 +4,8 @@
 // loop, so none of these needs to shut interrupts out explicitly.
 #include "host/serial/serial_driver.h"
 
+#include <algorithm>
+
 #include "host/serial/serial_state.h"
 
 namespace velt {
@@ -115,6 +117,17 @@ int portPut(int port, uint8_t byte) {
   b->txPut = nextIndex(b->txPut);
   ++b->txCount;
   return byte;
+}
+
+size_t portPutBlock(int port, const uint8_t* bytes, size_t count, size_t keepRoom) {
+  SerialPort* b = portBlock(port);
+  if (b == nullptr) return count;  // an unguarded port takes everything, as portPut does
+  size_t done = transmitAtOnce(port, bytes, count);
+  size_t room = static_cast<size_t>(kRingSize - b->txCount);
+  size_t fits = room > keepRoom ? room - keepRoom : 0;
+  size_t queue = std::min(count - done, fits);
+  for (size_t i = 0; i < queue; ++i) portPut(port, bytes[done + i]);
+  return done + queue;
 }
 
 int portLastByte(int port) {

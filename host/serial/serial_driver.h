@@ -5,6 +5,7 @@
 // n - 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/usart_port.h"
@@ -25,6 +26,12 @@ int portOpen(int port, int speedCode);
 int portClose(int port);                // interrupt level, or -1 if it was not open
 int portGet(int port);                  // next byte, -1 if none, 0 if unguarded
 int portPut(int port, uint8_t byte);    // the byte, or -1 when the ring is full
+// Queues bytes in order as portPut would, leaving at least keepRoom bytes of
+// the ring free; returns how many it took. On a block device (a network or
+// pty line) whose ring is empty, bytes the device takes at once go straight
+// to it, as if the transmit interrupt had been served for each one, so a
+// block bigger than the ring can leave in one piece.
+size_t portPutBlock(int port, const uint8_t* bytes, size_t count, size_t keepRoom);
 int portLastByte(int port);
 int portRxCount(int port);
 int portTxRoom(int port);

@@ -8,6 +8,7 @@
 // with its transmit enable set. Levels are taken in the order the PC's
 // interrupt controllers rank their IRQ lines: IRQ 3 (level 0), IRQ 4 (the
 // built-in port), IRQ 5, IRQ 6, then the slave's IRQ 9-13 (levels 3-6).
+#include <algorithm>
 #include <array>
 
 #include "host/serial/serial_driver.h"
@@ -66,7 +67,7 @@ bool levelPending(const ServiceSet::Level& l) {
 
 // Takes the received byte into the ring; past 1024 waiting it is dropped but
 // still remembered as the last byte.
-void receive(int port) {
+void receiveByte(int port) {
   SerialDriver& d = serialDriver();
   SerialPort& b = d.blocks[port];
   writeEnableBits(port, 0);  // the port's interrupts stay off while it is served
@@ -97,7 +98,7 @@ void discardOutput(SerialPort& b, int port) {
 // Sends the next queued byte. With the carrier mask set and CD off, the
 // whole ring is dropped instead so that a task waiting for room goes on; the
 // last single byte is sent without that test.
-void transmit(int port) {
+void transmitByte(int port) {
   SerialDriver& d = serialDriver();
   SerialPort& b = d.blocks[port];
   UsartPort* device = d.ports[port].device;
@@ -121,6 +122,86 @@ void transmit(int port) {
     b.txTake = nextIndex(b.txTake);
   }
   writeEnableBits(port, b.ieBits);
+}
+
+// A block device's receive: the bytes that the byte path would take one
+// interrupt after another, up to and including the one that arrives with
+// kRxHighWater waiting and turns RTS off, in one readBlock. Past that mark
+// (a device that ignores RTS) the byte path goes on alone.
+void receiveBlock(int port) {
+  SerialDriver& d = serialDriver();
+  SerialPort& b = d.blocks[port];
+  if (b.rxCount > kRxHighWater) {
+    receiveByte(port);
+    return;
+  }
+  uint8_t bytes[kRingSize];
+  size_t room = static_cast<size_t>(kRxHighWater + 1 - b.rxCount);
+  writeEnableBits(port, 0);
+  size_t n = d.ports[port].device->readBlock(bytes, room);
+  if (n == 0) {
+    // RxRDY without a block to give: the byte path reads the data register.
+    writeEnableBits(port, b.ieBits);
+    receiveByte(port);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    b.rxRing[b.rxPut] = bytes[i];
+    b.rxPut = nextIndex(b.rxPut);
+  }
+  b.lastByte = bytes[n - 1];
+  b.rxCount = static_cast<uint16_t>(b.rxCount + n);
+  if (b.rxCount == kRxHighWater + 1) writeUsartCommand(port, kCmdRunNoRts);
+  writeEnableBits(port, b.ieBits);
+}
+
+// A block device's transmit: the queued bytes the byte path would send one
+// interrupt after another, as far as the device takes them. The carrier test
+// is the byte path's: with more than one byte queued, the mask set and CD
+// off, the whole ring is dropped.
+void transmitBlock(int port) {
+  SerialDriver& d = serialDriver();
+  SerialPort& b = d.blocks[port];
+  UsartPort* device = d.ports[port].device;
+  if (b.txCount == 0 || (b.txCount > 1 && (device->signals() & b.carrierMask) != 0)) {
+    writeEnableBits(port, 0);
+    discardOutput(b, port);
+    writeEnableBits(port, b.ieBits);
+    return;
+  }
+  writeEnableBits(port, 0);
+  size_t run = std::min<size_t>(b.txCount, static_cast<size_t>(kRingSize - b.txTake));
+  size_t n = device->writeBlock(&b.txRing[b.txTake], run);
+  if (n == 0) {
+    writeEnableBits(port, b.ieBits);
+    transmitByte(port);
+    return;
+  }
+  b.txTake = static_cast<uint16_t>((b.txTake + n) % kRingSize);
+  b.txCount = static_cast<uint16_t>(b.txCount - n);
+  if (b.txCount == 0) transmitIdle(port);
+  writeEnableBits(port, b.ieBits);
+}
+
+bool movesBlocks(int port) {
+  UsartPort* device = serialDriver().ports[port].device;
+  return device != nullptr && device->movesBlocks();
+}
+
+void receive(int port) {
+  if (movesBlocks(port)) {
+    receiveBlock(port);
+  } else {
+    receiveByte(port);
+  }
+}
+
+void transmit(int port) {
+  if (movesBlocks(port)) {
+    transmitBlock(port);
+  } else {
+    transmitByte(port);
+  }
 }
 
 uint8_t deviceStatus(int port) {
@@ -205,6 +286,20 @@ bool serviceSerialInterrupts() {
     } while (served < kInterruptBudget && levelPending(level));
   }
   return served > 0;
+}
+
+size_t transmitAtOnce(int port, const uint8_t* bytes, size_t count) {
+  SerialDriver& d = serialDriver();
+  const PortSlot& slot = d.ports[port];
+  const SerialPort& b = d.blocks[port];
+  if (count == 0 || b.txCount != 0 || !slot.open || !movesBlocks(port) || !levelDeliverable(slot.level))
+    return 0;
+  UsartPort* device = slot.device;
+  if ((device->status() & kTxRdy) == 0) return 0;
+  // Output the carrier rule would drop goes through the ring, where the
+  // interrupt drops it.
+  if ((device->signals() & b.carrierMask) != 0) return 0;
+  return device->writeBlock(bytes, count);
 }
 
 }  // namespace velt

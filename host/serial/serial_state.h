@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/serial/serial_driver.h"
@@ -77,6 +78,12 @@ void writeUsartCommand(int port, uint8_t command);
 
 // Replaces bits 0-2 of the port's interrupt-enable register, keeping 3-7.
 void writeEnableBits(int port, uint8_t bits);
+
+// The transmit interrupt of an empty ring, served at once (serial_interrupt.cpp):
+// on a block device whose ring is empty, whose transmit interrupt would be
+// delivered and whose carrier rule keeps output, hands the bytes straight to
+// the device. Returns how many it took (0 when the ring must be used).
+size_t transmitAtOnce(int port, const uint8_t* bytes, size_t count);
 
 // Level bookkeeping (serial_levels.cpp).
 // The level an extension port's board setting selects: `setting` is the

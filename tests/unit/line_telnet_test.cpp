@@ -125,6 +125,35 @@ TEST(TelnetCodec, DataToTheClient) {
   EXPECT_EQ(t.send(bytes({0xFF, 0xFF})), bytes({0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
+// A block handed to the codec at once gives the wire exactly what the same
+// bytes one by one give, wherever the blocks are cut (a CR at the end of one
+// block and its LF at the start of the next included), with and without
+// binary mode.
+TEST(TelnetCodec, BlockToTheClientMatchesByteByByte) {
+  std::mt19937 random(14);
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "network virtual terminal");
+    Codec one, block;
+    if (binary) {
+      std::string opening;
+      for (Codec* c : {&one, &block}) {
+        c->codec.start(opening);
+        c->feed(kClientAgrees);
+      }
+    }
+    const uint8_t alphabet[] = {'a', 0x0D, 0x0A, 0xFF, 0x00, 0x82};
+    std::string all;
+    std::string wire;
+    for (int round = 0; round < 200; ++round) {
+      std::string piece(random() % 9, '\0');
+      for (char& c : piece) c = static_cast<char>(alphabet[random() % sizeof alphabet]);
+      all += piece;
+      block.codec.send(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), wire);
+    }
+    EXPECT_EQ(wire, one.send(all));
+  }
+}
+
 TEST(TelnetCodec, CompressionNobodyOfferedFailsTheConnection) {
   Codec t;
   t.feed(bytes({IAC, SB, COMPRESS2, IAC, SE}) + std::string(100, 'x'));

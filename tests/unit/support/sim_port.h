@@ -15,6 +15,11 @@
 //   setting in bits 0-2.
 // - setAbsent(true) makes the port answer like an empty address: status and
 //   signals read 0xFF.
+// - setBlockMoves(true) makes it a block device (as network and pty lines
+//   are): the driver then moves runs with writeBlock/readBlock, which are
+//   counted, and byteWrites() counts the writeData calls made outside them.
+//   setTxBudget(n) lets the transmitter take n more bytes before TxRDY drops
+//   (a device whose buffer fills); SIZE_MAX is no limit.
 //
 // Usage:
 //   velt::test::SimPort sim;
@@ -52,6 +57,8 @@ class SimPort : public UsartPort {
   void setRingIndicator(bool on) { ci_ = on; }
   void setLevelSetting(uint8_t value) { levelSetting_ = value & 0x07; }
   void setAbsent(bool absent) { absent_ = absent; }
+  void setBlockMoves(bool on) { blockMoves_ = on; }
+  void setTxBudget(size_t bytes) { txBudget_ = bytes; }
 
   // --- what the driver did ---
   const std::vector<uint8_t>& commands() const { return commands_; }
@@ -60,6 +67,9 @@ class SimPort : public UsartPort {
   std::string outputText() const { return std::string(output_.begin(), output_.end()); }
   size_t writesWhileBusy() const { return writesWhileBusy_; }
   size_t reads() const { return reads_; }
+  size_t writeBlocks() const { return writeBlocks_; }
+  size_t readBlocks() const { return readBlocks_; }
+  size_t byteWrites() const { return byteWrites_; }
   uint32_t bitRate() const { return bitRate_; }
   bool binary() const { return binary_; }
   void clearLogs() {
@@ -67,13 +77,14 @@ class SimPort : public UsartPort {
     output_.clear();
     writesWhileBusy_ = 0;
     reads_ = 0;
+    writeBlocks_ = readBlocks_ = byteWrites_ = 0;
   }
 
   // --- UsartPort ---
   uint8_t status() override {
     if (absent_) return 0xFF;
     uint8_t s = 0;
-    if (txReady_) s |= kTxRdy;
+    if (txReady_ && txBudget_ > 0) s |= kTxRdy;
     if (!input_.empty()) s |= kRxRdy;
     if (dsr_) s |= kDsr;
     return s;
@@ -90,11 +101,26 @@ class SimPort : public UsartPort {
   }
 
   void writeData(uint8_t byte) override {
-    if (!txReady_) {
+    if (!inBlock_) ++byteWrites_;
+    if (!txReady_ || txBudget_ == 0) {
       ++writesWhileBusy_;
       return;
     }
+    if (txBudget_ != SIZE_MAX) --txBudget_;
     output_.push_back(byte);
+  }
+
+  bool movesBlocks() const override { return blockMoves_; }
+  size_t writeBlock(const uint8_t* bytes, size_t count) override {
+    ++writeBlocks_;
+    inBlock_ = true;
+    size_t n = UsartPort::writeBlock(bytes, count);
+    inBlock_ = false;
+    return n;
+  }
+  size_t readBlock(uint8_t* bytes, size_t room) override {
+    ++readBlocks_;
+    return UsartPort::readBlock(bytes, room);
   }
 
   void writeCommand(uint8_t command) override { commands_.push_back(command); }
@@ -122,6 +148,12 @@ class SimPort : public UsartPort {
   bool cs_ = true;
   bool ci_ = false;
   bool absent_ = false;
+  bool blockMoves_ = false;
+  bool inBlock_ = false;
+  size_t txBudget_ = SIZE_MAX;
+  size_t writeBlocks_ = 0;
+  size_t readBlocks_ = 0;
+  size_t byteWrites_ = 0;
   uint8_t levelSetting_ = 0;
   size_t writesWhileBusy_ = 0;
   size_t reads_ = 0;
