@@ -63,7 +63,7 @@ void deleteMessage(Visit& visit) {
   closeStore(c);
   MessageRecord changed;
   int result = toggleDeleted(c.index(), static_cast<uint16_t>(target - 1), &changed);
-  if (result == 0 && visit.mailbox()) mirrorToSentList(changed);
+  if (result == 0 && visit.mailbox()) mirrorToSentList(changed, static_cast<uint16_t>(target));
   reopenStore(c);
   if (result != 0) {
     showError(restoring ? kErrCannotRestore : kErrCannotDelete);

@@ -52,6 +52,16 @@ struct Pass {
   CompactionJournal journal;
 };
 
+// Whether record i (0-based) of the member's inbox or sent list and its
+// partner name each other; a link the partner does not return (its number
+// went to a new member) gets no fix, which would change the new member's
+// mail.
+bool linkedBothWays(const Pass& pass, const MessageRecord& r, uint32_t i, bool inbox) {
+  if (r.linkRecord == 0) return false;
+  std::string partner = inbox ? sentList(r.linkMember) : indexPathOf(mailBase(r.linkMember));
+  return partnerLinksBack(partner, r.linkRecord, pass.journal.member, static_cast<uint16_t>(i + 1));
+}
+
 // Builds the new inbox into work files 1 (index) and 2 (data).
 void buildInbox(Pass& pass, int index, int data, uint32_t count, int newIndex, int newData) {
   int64_t dataLength = data >= 0 ? dos::length(data) : 0;
@@ -65,7 +75,7 @@ void buildInbox(Pass& pass, int index, int data, uint32_t count, int newIndex, i
     }
     if (inboxRetention(r, clockStamp, env.mailHoldMonths, env.deletedMailHoldMonths) != Retention::Keep) {
       ++pass.dropped;
-      if (r.linkRecord != 0) pass.journal.fixes.push_back({r.linkMember, r.linkRecord, 0, true, 0});
+      if (linkedBothWays(pass, r, i, true)) pass.journal.fixes.push_back({r.linkMember, r.linkRecord, 0, true, 0});
       continue;
     }
     ++pass.kept;
@@ -83,7 +93,7 @@ void buildInbox(Pass& pass, int index, int data, uint32_t count, int newIndex, i
     kept.textOffset = written;
     kept.textLength = text.length;
     if (r.flags & kMessageHasFile) kept.fileLength = file.length;
-    if (r.linkRecord != 0)
+    if (linkedBothWays(pass, r, i, true))
       pass.journal.fixes.push_back({r.linkMember, r.linkRecord, static_cast<uint16_t>(pass.kept), true, written});
     if (!writeIndexRecord(newIndex, kept)) pass.ok = false;
     written += text.length + file.length;
@@ -101,11 +111,11 @@ void buildSentList(Pass& pass, int list, uint32_t count, int newList) {
       ++pass.dropped;
       // The inbox copy must not go on naming a record number that now
       // belongs to another mail (its flag updates would land there).
-      if (r.linkRecord != 0) pass.journal.fixes.push_back({r.linkMember, r.linkRecord, 0, false, 0});
+      if (linkedBothWays(pass, r, i, false)) pass.journal.fixes.push_back({r.linkMember, r.linkRecord, 0, false, 0});
       continue;
     }
     ++pass.kept;
-    if (r.linkRecord != 0)
+    if (linkedBothWays(pass, r, i, false))
       pass.journal.fixes.push_back({r.linkMember, r.linkRecord, static_cast<uint16_t>(pass.kept), false, 0});
     if (!writeIndexRecord(newList, r)) pass.ok = false;
   }

@@ -97,7 +97,7 @@ void countIt(const DownloadSource& source, MessageRecord& record) {
   MessageRecord updated;
   if (countDownload(source.indexPath, source.recordIndex, &updated) != 0) return;
   record.downloads = updated.downloads;
-  if (source.mirrorToSentList) mirrorToSentList(updated);
+  if (source.mirrorToSentList) mirrorToSentList(updated, static_cast<uint16_t>(source.recordIndex + 1));
 }
 
 }  // namespace

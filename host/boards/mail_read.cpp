@@ -33,7 +33,7 @@ int markRead(const std::string& indexPath, uint16_t n) {
   MessageRecord updated;
   if (changeFlags(indexPath, recordIndex, setBits, 0, &updated) != 0) return -1;
   // boardLock is free again here: the mirror takes mailLock.
-  mirrorToSentList(updated);
+  mirrorToSentList(updated, n);
   return 0;
 }
 

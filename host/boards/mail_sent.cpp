@@ -70,10 +70,13 @@ void showSentText(const std::string& listPath, uint16_t k, MessageRecord& r) {
   downloadDialog(source, r);
 }
 
-void viewSent(const std::string& listPath, uint16_t k, uint32_t n) {
+// Record k of owner's sent list. Its inbox copy is gone when the link is
+// cleared, or when the inbox record there no longer links back (the
+// receiver's number went to a new member, whose mail must stay unseen).
+void viewSent(const std::string& listPath, uint16_t owner, uint16_t k, uint32_t n) {
   MessageRecord r;
   if (!readMessage(listPath, static_cast<uint16_t>(k - 1), r)) return;
-  if (r.linkRecord == 0) {
+  if (!partnerLinksBack(indexPathOf(mailBase(r.linkMember)), r.linkRecord, owner, k)) {
     mailError(MailError::PartnerGone);
     return;
   }
@@ -89,7 +92,7 @@ void viewSent(const std::string& listPath, uint16_t k, uint32_t n) {
     if (answer[0] == 0) {
       showSentText(listPath, k, r);
     } else if (answer[0] == 'D' || answer[0] == 'd') {
-      toggleSenderDeletedIn(listPath, r, k, indexPathOf(mailBase(r.linkMember)));
+      toggleSenderDeletedIn(listPath, owner, r, k, indexPathOf(mailBase(r.linkMember)));
     }
     // The header shows the record as it is now (flags, download count).
     if (!readMessage(listPath, static_cast<uint16_t>(k - 1), r)) return;
@@ -100,7 +103,8 @@ void viewSent(const std::string& listPath, uint16_t k, uint32_t n) {
 
 int sentMailList() {
   const ChannelContext& ch = ownChannel();
-  const std::string path = sentList(ch.member ? ch.member->memberNo : 0);
+  const uint16_t own = ch.member ? ch.member->memberNo : 0;
+  const std::string path = sentList(own);
   int n = listSent(path);
   if (n < 0) {
     colourLine("送信記録はありません.", kAttrRed);
@@ -112,7 +116,7 @@ int sentMailList() {
   char answer[kAnswerLimit + 1];
   getLine(answer, kAnswerLimit);
   long k = leadingNumber(answer);
-  if (k >= 1 && k <= n) viewSent(path, static_cast<uint16_t>(k), static_cast<uint32_t>(n));
+  if (k >= 1 && k <= n) viewSent(path, own, static_cast<uint16_t>(k), static_cast<uint32_t>(n));
   return 0;
 }
 

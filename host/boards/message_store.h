@@ -128,27 +128,48 @@ int countDownload(const std::string& indexPath, uint16_t recordIndex,
 int64_t copyAttachmentToWork(const std::string& dataPath, const MessageRecord& record);
 
 // ---- mail links (mailLock) ----
-// Copies flags and downloads of an inbox record to its sent-list partner
-// (the record linkRecord - 1 of linkMember's sent list). Nothing when
-// linkRecord is 0. A partner that cannot be read whole is left alone.
-// 0 when done or nothing to do, -1 when the partner could not be updated.
-int mirrorToSentList(const MessageRecord& inboxRecord);
+// An inbox record and its sent-list partner name each other: linkMember and
+// linkRecord (1-based) of one give the file and the record of the other. A
+// member number may since have been given to a new member, whose files hold
+// other mail at those numbers, so a change goes to the partner only when it
+// links back to the record it came from: record n of member's file.
+inline bool linksBack(const MessageRecord& partner, uint16_t member, uint16_t n) {
+  return partner.linkMember == member && partner.linkRecord == n;
+}
+
+// Copies flags and downloads of record n of the own channel's inbox to its
+// sent-list partner (the record linkRecord - 1 of linkMember's sent list).
+// Nothing when linkRecord is 0. A partner that cannot be read whole, or does
+// not link back, is left alone. 0 when done or nothing to do, -1 when the
+// partner could not be updated.
+int mirrorToSentList(const MessageRecord& inboxRecord, uint16_t n);
 
 // The sender's side of deleting and restoring a sent mail: flips
 // senderDeleted in sentRecord, shows "削除しました." or "復帰しました.", then
 // writes the flags word into record n - 1 of the own member's sent list and
-// into record linkRecord - 1 of receiverIndexPath. 0, or -1 when neither
-// could be written.
+// into record linkRecord - 1 of receiverIndexPath when that links back. 0,
+// or -1 when neither could be written.
 int toggleSenderDeleted(MessageRecord& sentRecord, uint16_t n,
                         const std::string& receiverIndexPath);
-// The same with the sender's sent list named (tests, system tools).
-int toggleSenderDeletedIn(const std::string& sentListPath, MessageRecord& sentRecord, uint16_t n,
-                          const std::string& receiverIndexPath);
+// The same with the sender's sent list named, and its owner (tests, system
+// tools).
+int toggleSenderDeletedIn(const std::string& sentListPath, uint16_t owner, MessageRecord& sentRecord,
+                          uint16_t n, const std::string& receiverIndexPath);
 
 // Updates record linkRecord - 1 of a partner file: under the caller's lock,
-// opens it read-write, and only when the whole record was read, changes and
-// writes it back. 0, or -1 when the partner was left alone.
+// opens it read-write, and only when the whole record was read and links
+// back to record n of member's file, changes and writes it back. 0, or -1
+// when the partner was left alone.
+int updatePartner(const std::string& path, uint16_t linkRecord, uint16_t member, uint16_t n,
+                  const std::function<void(MessageRecord&)>& change);
+// The same without the check, for a compaction journal's fixes: they were
+// checked when the journal was built, and one that is carried out again
+// after a crash finds the partner already changed.
 int updatePartner(const std::string& path, uint16_t linkRecord,
                   const std::function<void(MessageRecord&)>& change);
+
+// Whether record linkRecord - 1 of a partner file can be read and links back
+// to record n of member's file.
+bool partnerLinksBack(const std::string& path, uint16_t linkRecord, uint16_t member, uint16_t n);
 
 }  // namespace velt

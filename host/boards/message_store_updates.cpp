@@ -19,14 +19,18 @@ namespace {
 
 constexpr uint16_t kRecordSize = static_cast<uint16_t>(MessageRecord::kSize);
 
-// Read whole, change, write back; the caller holds the lock of the file.
+using Accept = std::function<bool(const MessageRecord&)>;
+
+// Read whole, change, write back; the caller holds the lock of the file. A
+// record that `accept` (when given) refuses is left as it is.
 int rewriteRecord(const std::string& path, uint16_t recordIndex,
-                  const std::function<void(MessageRecord&)>& change, MessageRecord* result) {
+                  const std::function<void(MessageRecord&)>& change, MessageRecord* result,
+                  const Accept& accept = nullptr) {
   int h = dos::open(path, dos::OpenMode::ReadWrite);
   if (h < 0) return -1;
   MessageRecord record;
   int rc = -1;
-  if (readMessage(h, recordIndex, record)) {
+  if (readMessage(h, recordIndex, record) && (!accept || accept(record))) {
     change(record);
     std::array<uint8_t, MessageRecord::kSize> raw{};
     record.encode(raw);
@@ -93,24 +97,39 @@ int64_t copyAttachmentToWork(const std::string& dataPath, const MessageRecord& r
   return copied;
 }
 
+int updatePartner(const std::string& path, uint16_t linkRecord, uint16_t member, uint16_t n,
+                  const std::function<void(MessageRecord&)>& change) {
+  if (linkRecord == 0) return -1;
+  return rewriteRecord(path, static_cast<uint16_t>(linkRecord - 1), change, nullptr,
+                       [member, n](const MessageRecord& partner) { return linksBack(partner, member, n); });
+}
+
 int updatePartner(const std::string& path, uint16_t linkRecord,
                   const std::function<void(MessageRecord&)>& change) {
   if (linkRecord == 0) return -1;
   return rewriteRecord(path, static_cast<uint16_t>(linkRecord - 1), change, nullptr);
 }
 
-int mirrorToSentList(const MessageRecord& inboxRecord) {
+bool partnerLinksBack(const std::string& path, uint16_t linkRecord, uint16_t member, uint16_t n) {
+  MessageRecord partner;
+  return linkRecord != 0 && readMessage(path, static_cast<uint16_t>(linkRecord - 1), partner) &&
+         linksBack(partner, member, n);
+}
+
+int mirrorToSentList(const MessageRecord& inboxRecord, uint16_t n) {
   if (inboxRecord.linkRecord == 0) return 0;
+  const ChannelContext& ch = ownChannel();
+  const uint16_t own = ch.member ? ch.member->memberNo : 0;
   OwnerGuard guard(mailLock);
-  return updatePartner(sentList(inboxRecord.linkMember), inboxRecord.linkRecord,
+  return updatePartner(sentList(inboxRecord.linkMember), inboxRecord.linkRecord, own, n,
                        [&](MessageRecord& sent) {
                          sent.flags = inboxRecord.flags;
                          sent.downloads = inboxRecord.downloads;
                        });
 }
 
-int toggleSenderDeletedIn(const std::string& sentListPath, MessageRecord& sentRecord, uint16_t n,
-                          const std::string& receiverIndexPath) {
+int toggleSenderDeletedIn(const std::string& sentListPath, uint16_t owner, MessageRecord& sentRecord,
+                          uint16_t n, const std::string& receiverIndexPath) {
   sentRecord.flags ^= kMessageSenderDeleted;
   bool nowDeleted = (sentRecord.flags & kMessageSenderDeleted) != 0;
   pagedLine(nowDeleted ? "削除しました." : "復帰しました.");
@@ -128,8 +147,8 @@ int toggleSenderDeletedIn(const std::string& sentListPath, MessageRecord& sentRe
   bool inboxDone = false;
   if (sentRecord.linkRecord != 0) {
     OwnerGuard board(boardLock);
-    inboxDone = rewriteRecord(receiverIndexPath, static_cast<uint16_t>(sentRecord.linkRecord - 1),
-                              apply, &inbox) == 0;
+    inboxDone = rewriteRecord(receiverIndexPath, static_cast<uint16_t>(sentRecord.linkRecord - 1), apply,
+                              &inbox, [owner, n](const MessageRecord& r) { return linksBack(r, owner, n); }) == 0;
   }
   if (inboxDone) sentRecord.flags = inbox.flags;
   uint16_t flags = sentRecord.flags;
@@ -142,7 +161,7 @@ int toggleSenderDeletedIn(const std::string& sentListPath, MessageRecord& sentRe
 int toggleSenderDeleted(MessageRecord& sentRecord, uint16_t n, const std::string& receiverIndexPath) {
   const ChannelContext& ch = ownChannel();
   uint16_t own = ch.member ? ch.member->memberNo : 0;
-  return toggleSenderDeletedIn(sentList(own), sentRecord, n, receiverIndexPath);
+  return toggleSenderDeletedIn(sentList(own), own, sentRecord, n, receiverIndexPath);
 }
 
 }  // namespace velt

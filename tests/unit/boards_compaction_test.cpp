@@ -226,6 +226,27 @@ TEST_F(CompactionTest, DroppedSentRecordNoLongerNamedByItsInboxCopy) {
   EXPECT_EQ(readFile(mailFile(2, "MIL")).size(), 128u);
 }
 
+// Member 1's number went to a new member, whose inbox record 1 came from
+// member 3. Member 2's sent list still names record 1 of that inbox from the
+// old member's time: dropping or moving those sent records must not change
+// the new member's record.
+TEST_F(CompactionTest, OldLinksIntoAReusedNumberChangeNothingThere) {
+  build({{1, 3, 97, 3, 1, 0, "new", ""}});
+  RawRecord expired = sentLists[3][0];
+  expired.writerId = "M1";
+  expired.stamp[0] = 90;
+  RawRecord kept = sentLists[3][0];
+  kept.writerId = "M4";
+  kept.linkMember = 4;  // a mail to member 4, whose inbox copy is gone
+  kept.linkRecord = 0;
+  writeFile(mailFile(2, "MIL"), expired.bytes() + kept.bytes());
+  Bytes inbox = readFile(mailFile(1, "IDX"));
+  hold(6, 1);
+  ASSERT_EQ(compactSentList(2), CompactResult::Compacted);
+  EXPECT_EQ(readFile(mailFile(2, "MIL")).size(), 128u);
+  EXPECT_EQ(readFile(mailFile(1, "IDX")), inbox);
+}
+
 TEST_F(CompactionTest, InboxWithEverythingExpiredLosesBothFiles) {
   build({{1, 2, 90, 1, 1, 0, "old", ""}, {1, 3, 91, 1, 1, 0, "older", "F"}});
   hold(3, 1);

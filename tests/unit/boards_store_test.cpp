@@ -341,7 +341,9 @@ TEST_F(MailLinkTest, MirrorCopiesFlagsAndDownloadsToThePartnerOnly) {
   r.flags = kMessageRead | kMessageHasFile;
   r.downloads = 7;
   Bytes before = readFile(sent);
-  EXPECT_EQ(mirrorToSentList(r), 0);
+  int rc = -1;
+  runOnChannel1([&] { rc = mirrorToSentList(r, 2); });  // mail 2 of member 1's inbox
+  EXPECT_EQ(rc, 0);
   Bytes after = readFile(sent);
   EXPECT_EQ(after.substr(0, 128), before.substr(0, 128));
   EXPECT_EQ(field16(after, 1, kOffFlags), kMessageRead | kMessageHasFile);
@@ -355,13 +357,23 @@ TEST_F(MailLinkTest, MirrorLeavesMissingOrUnreadablePartnersAlone) {
   MessageRecord r;
   r.flags = kMessageRead;
   r.linkRecord = 0;
-  EXPECT_EQ(mirrorToSentList(r), 0);   // system mail: no partner
+  auto mirror = [&](uint16_t n) {
+    int rc = -99;
+    runOnChannel1([&] { rc = mirrorToSentList(r, n); });
+    return rc;
+  };
+  EXPECT_EQ(mirror(1), 0);   // system mail: no partner
   r.linkMember = 2;
-  r.linkRecord = 3;                    // beyond the end
-  EXPECT_EQ(mirrorToSentList(r), -1);
-  r.linkMember = 9;                    // no sent list at all
+  r.linkRecord = 3;          // beyond the end
+  EXPECT_EQ(mirror(1), -1);
+  r.linkMember = 9;          // no sent list at all
   r.linkRecord = 1;
-  EXPECT_EQ(mirrorToSentList(r), -1);
+  EXPECT_EQ(mirror(1), -1);
+  // Sent record 1 of member 2 names inbox record 1, not record 2: an old
+  // link from before member 1's number was given anew.
+  r.linkMember = 2;
+  r.linkRecord = 1;
+  EXPECT_EQ(mirror(2), -1);
   EXPECT_EQ(readFile(sent), before);
   EXPECT_FALSE(exists(mailFile(9, "MIL")));
 }
@@ -372,19 +384,39 @@ TEST_F(MailLinkTest, SenderDeleteAndRestoreReachBothFiles) {
   MessageRecord s;
   ASSERT_TRUE(readMessage(sent, 1, s));
   int rc = -1;
-  runOnChannel1([&] { rc = toggleSenderDeletedIn(sent, s, 2, inbox); });
+  runOnChannel1([&] { rc = toggleSenderDeletedIn(sent, 2, s, 2, inbox); });
   EXPECT_EQ(rc, 0);
   EXPECT_NE(output().find("削除しました."), std::string::npos);
   EXPECT_EQ(field16(readFile(inbox), 1, kOffFlags), kMessageRead | kMessageSenderDeleted);
   EXPECT_EQ(field16(readFile(sent), 1, kOffFlags), kMessageRead | kMessageSenderDeleted);
   EXPECT_EQ(field16(readFile(inbox), 0, kOffFlags), 0);
   sim.clearLogs();
-  runOnChannel1([&] { rc = toggleSenderDeletedIn(sent, s, 2, inbox); });
+  runOnChannel1([&] { rc = toggleSenderDeletedIn(sent, 2, s, 2, inbox); });
   EXPECT_NE(output().find("復帰しました."), std::string::npos);
   EXPECT_EQ(field16(readFile(inbox), 1, kOffFlags), kMessageRead);
   EXPECT_EQ(field16(readFile(sent), 1, kOffFlags), kMessageRead);
   EXPECT_EQ(mailLock.word, 0);
   EXPECT_EQ(boardLock.word, 0);
+}
+
+// Member 1's number was given to a new member whose inbox record 1 came
+// from member 3: member 2's old sent record 1 still names it, and deleting
+// that sent mail must leave the new member's record alone.
+TEST_F(MailLinkTest, SenderDeleteLeavesAnInboxRecordThatDoesNotLinkBack) {
+  RawRecord fresh;
+  fresh.title = "new";
+  fresh.writerId = "SABURO";
+  fresh.linkRecord = 1;
+  fresh.linkMember = 3;
+  writeFile(inbox, fresh.bytes());
+  Bytes before = readFile(inbox);
+  MessageRecord s;
+  ASSERT_TRUE(readMessage(sent, 0, s));
+  int rc = -1;
+  runOnChannel1([&] { rc = toggleSenderDeletedIn(sent, 2, s, 1, inbox); });
+  EXPECT_EQ(rc, 0);  // the own sent list still takes the flag
+  EXPECT_EQ(readFile(inbox), before);
+  EXPECT_EQ(field16(readFile(sent), 0, kOffFlags), kMessageSenderDeleted);
 }
 
 TEST_F(MailLinkTest, OwnSentListComesFromTheChannelsMember) {

@@ -671,6 +671,30 @@ TEST_F(MailTest, CompactedMailIsListedButCannotBeViewed) {
   EXPECT_EQ(shown.find("送信メール"), std::string::npos);
 }
 
+// Member 2's number went to a new member, whose inbox record 1 came from
+// member 3: the old sent record still names it but must not show its text.
+TEST_F(MailTest, AnInboxRecordThatDoesNotLinkBackIsNotShownFromTheSentList) {
+  RawRecord old;
+  old.title = "Old";
+  old.writerId = "HANAKO";
+  old.linkMember = 2;
+  old.linkRecord = 1;
+  old.textLength = 16;
+  writeFile(mailFile(1, "MIL"), old.bytes());
+  RawRecord fresh;
+  fresh.title = "Fresh";
+  fresh.writerId = "JIRO";
+  fresh.linkMember = 3;
+  fresh.linkRecord = 1;
+  fresh.textLength = 16;
+  writeFile(mailFile(2, "IDX"), fresh.bytes());
+  writeFile(mailFile(2, "BBS"), "private text!\r\n");
+  std::string shown = runScript([] { sentMailList(); }, {{"番号[1~1](CRで中止):", "1\r"}});
+  EXPECT_NE(shown.find("相手ファイルが削除されています."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("送信メール"), std::string::npos);
+  EXPECT_EQ(shown.find("private"), std::string::npos);
+}
+
 TEST_F(MailTest, ReadingAndDeletingShowUpInTheSendersList) {
   runScript([] { sendMailTo("HANAKO"); }, composition("Ping", "p\r"));
   start([] {}, [] { readMail(); });
