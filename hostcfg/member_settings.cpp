@@ -8,6 +8,7 @@
 #include "hostcfg/member_files.h"
 #include "hostcfg/screen_toolkit.h"
 #include "shared/fixed_string.h"
+#include "shared/mail_files.h"
 
 namespace velt::hostcfg {
 
@@ -69,6 +70,9 @@ bool newMember(Screen& screen, ConfigData& data) {
   record.stopLines = kNewMemberStopLines;
   record.memberNo = static_cast<uint16_t>(slot);
   clearMemberData(data.env.dataFile(kUserFile), record.memberNo);
+  // A deleted member may have held the number: none of that mail is the
+  // new member's.
+  removeMailFiles(data.env, record.memberNo);
   data.members.members.push_back(record);
   return true;
 }

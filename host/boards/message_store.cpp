@@ -13,6 +13,7 @@
 #include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
+#include "shared/mail_files.h"
 #include "shared/member_records.h"
 #include "shared/record_file.h"
 
@@ -22,11 +23,7 @@ namespace {
 
 constexpr uint16_t kRecordSize = static_cast<uint16_t>(MessageRecord::kSize);
 
-std::string mailName(uint16_t member) {
-  char name[16];
-  std::snprintf(name, sizeof name, "MAIL%04d", member);
-  return buildPath(fixedString(env.mailPath), name);
-}
+std::string mailName(uint16_t member) { return mailFileBase(env, member); }
 
 // Length of an open file, 0 when it cannot be had.
 uint32_t fileLength32(int handle) {

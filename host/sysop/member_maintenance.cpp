@@ -9,6 +9,7 @@
 #include "host/core/host_env.h"
 #include "host/menus/member_lookup.h"
 #include "host/menus/menu_dispatch.h"
+#include "host/sysop/new_member_files.h"
 #include "host/sysop/operator_commands.h"
 #include "host/terminal/channel_io.h"
 #include "shared/fixed_string.h"
@@ -50,10 +51,7 @@ MemberRecord* createMember() {
   char text[48];
   std::snprintf(text, sizeof text, "領域 %d を確保しました.", slot);
   pagedLine(text);
-  {
-    OwnerGuard guard(fileLock);
-    writeMemberData(env.dataFile(kUserFile), member->memberNo, PersonalRecord{});
-  }
+  prepareNewMemberFiles(member->memberNo);
   return member;
 }
 

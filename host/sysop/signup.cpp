@@ -9,6 +9,7 @@
 #include "host/core/host_env.h"
 #include "host/menus/login.h"
 #include "host/menus/menu_dispatch.h"
+#include "host/sysop/new_member_files.h"
 #include "host/sysop/signup_internal.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/work_files.h"
@@ -44,8 +45,7 @@ MemberRecord* takeNewRecord() {
       return nullptr;
     }
   }
-  OwnerGuard guard(fileLock);
-  writeMemberData(env.dataFile(kUserFile), record->memberNo, PersonalRecord{});
+  prepareNewMemberFiles(record->memberNo);
   return record;
 }
 

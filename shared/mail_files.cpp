@@ -1,0 +1,26 @@
+#include "shared/mail_files.h"
+
+#include <cstdio>
+
+#include "platform/dos_file.h"
+#include "shared/fixed_string.h"
+
+namespace velt {
+
+std::string mailFileBase(const EnvConfig& env, uint16_t member) {
+  char name[16];
+  std::snprintf(name, sizeof name, "MAIL%04d", member);
+  return buildPath(fixedString(env.mailPath), name);
+}
+
+int removeMailFiles(const EnvConfig& env, uint16_t member) {
+  const std::string base = mailFileBase(env, member);
+  int result = 0;
+  for (const char* extension : {".IDX", ".BBS", ".MIL"}) {
+    std::string path = base + extension;
+    if (dos::exists(path) && dos::remove(path) != 0) result = -1;
+  }
+  return result;
+}
+
+}  // namespace velt

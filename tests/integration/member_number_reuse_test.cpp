@@ -1,0 +1,203 @@
+// A deleted member's number given to a new member, by member maintenance,
+// by online signup and in hostcfg: the new member finds none of the old
+// member's mail, in the inbox or in the sent list.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "shared/fixed_string.h"
+#include "shared/message_record.h"
+#include "tests/integration/demo_board.h"
+#include "tests/integration/pty_program.h"
+
+namespace velt::itest {
+namespace {
+
+constexpr uint16_t kTaro = 2, kHanako = 3;  // the demo members' numbers
+
+std::string recordBytes(const char* title, const char* writer, uint32_t offset, uint32_t length, uint16_t member,
+                        uint16_t record) {
+  MessageRecord r;
+  setFixedString(r.title, title);
+  setFixedString(r.writerId, writer);
+  r.written = 1;
+  const uint8_t stamp[7] = {126, 12, 1, 2, 10, 0, 0};
+  std::copy(std::begin(stamp), std::end(stamp), r.stamp);
+  r.textOffset = offset;
+  r.textLength = length;
+  r.linkMember = member;
+  r.linkRecord = record;
+  std::array<uint8_t, MessageRecord::kSize> raw{};
+  r.encode(raw);
+  return std::string(raw.begin(), raw.end());
+}
+
+std::string mailFile(const DemoBoard& board, uint16_t member, const char* extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/MAIL/MAIL%04d.%s", member, extension);
+  return board.dir() + name;
+}
+
+// TARO and HANAKO have written to each other: each inbox holds the other's
+// mail, each sent list the own one, every record linked to its partner.
+void exchangeMail(const DemoBoard& board) {
+  const std::string toTaro = "Secret for Taro\r\n", toHanako = "Secret for Hanako\r\n";
+  writeFile(mailFile(board, kTaro, "BBS"), toTaro);
+  writeFile(mailFile(board, kTaro, "IDX"), recordBytes("to taro", "HANAKO", 0, toTaro.size(), kHanako, 1));
+  writeFile(mailFile(board, kTaro, "MIL"), recordBytes("to hanako", "HANAKO", 0, toHanako.size(), kHanako, 1));
+  writeFile(mailFile(board, kHanako, "BBS"), toHanako);
+  writeFile(mailFile(board, kHanako, "IDX"), recordBytes("to hanako", "TARO", 0, toHanako.size(), kTaro, 1));
+  writeFile(mailFile(board, kHanako, "MIL"), recordBytes("to taro", "TARO", 0, toTaro.size(), kTaro, 1));
+}
+
+// The operator deletes TARO with member maintenance.
+void deleteTaro(Caller& sysop) {
+  sysop.send("MEMBER\r");
+  ASSERT_TRUE(sysop.expect("ＩＤの一覧を見ますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("\r");
+  ASSERT_TRUE(sysop.expect("User_ID :"));
+  sysop.send("TARO\r");
+  ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+  sysop.send("6\r");
+  ASSERT_TRUE(sysop.expect("このＩＤを削除しますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("y\r");
+  ASSERT_TRUE(sysop.expect("ＩＤを削除(登録中止)しました.")) << sysop.unread();
+  ASSERT_TRUE(sysop.expect("Command?"));
+}
+
+// The new member logs in: no mail waits, and the sent list is empty.
+void expectNoOldMail(int port, const std::string& id, const std::string& password) {
+  Caller c(port);
+  ASSERT_TRUE(logIn(c, id, password)) << c.all();
+  EXPECT_NE(c.all().find("メールは届いていません."), std::string::npos) << c.all();
+  EXPECT_EQ(c.all().find("メールが"), std::string::npos) << c.all();
+  c.send("MREAD\r");
+  ASSERT_TRUE(c.expect("Command?")) << c.unread();
+  c.send("MSENT\r");
+  EXPECT_TRUE(c.expect("送信記録はありません.")) << c.unread();
+  EXPECT_EQ(c.all().find("Secret for"), std::string::npos) << c.all();
+  EXPECT_EQ(c.all().find("to hanako"), std::string::npos) << c.all();
+}
+
+TEST(MemberNumberReuse, MemberMaintenanceGivesTheNewMemberNoOldMail) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  exchangeMail(board);
+  Caller sysop(board.port(1));
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
+  sysop.send("MEMBER\r");
+  ASSERT_TRUE(sysop.expect("ＩＤの一覧を見ますか？(Yes/[No]):"));
+  sysop.send("\r");
+  ASSERT_TRUE(sysop.expect("User_ID :"));
+  sysop.send("JIRO\r");
+  ASSERT_TRUE(sysop.expect("新規登録しますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("y\r");
+  ASSERT_TRUE(sysop.expect("領域 2 を確保しました.")) << sysop.unread();
+  for (const char* field : {"2\r", "jiro\r", "3\r", "Jiro\r", "0\r"}) {
+    ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+    sysop.send(field);
+  }
+  ASSERT_TRUE(sysop.expect("ＩＤを変更(登録)しました.")) << sysop.unread();
+  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
+  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "MIL")));
+  ASSERT_NO_FATAL_FAILURE(expectNoOldMail(board.port(2), "JIRO", "jiro"));
+  EXPECT_EQ(board.stop(), 0);
+}
+
+TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  exchangeMail(board);
+  {
+    Caller sysop(board.port(1));
+    ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+    ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
+  }
+  Caller guest(board.port(2));
+  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
+  guest.send("SIGNUP\r");
+  ASSERT_TRUE(guest.expect("領域 2 を確保しました.")) << guest.unread();
+  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
+  guest.send("y\r");
+  // Log name, password and the three questions, each confirmed.
+  for (const char* answer : {"Newbie\r", "pw12\r", "Jiro Yamada\r", "Tokyo\r", "jiro@example\r"}) {
+    ASSERT_TRUE(guest.expect(":_")) << guest.unread();
+    guest.send(answer);
+    ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No/Can):")) << guest.unread();
+    guest.send("y\r");
+  }
+  ASSERT_TRUE(guest.expect("会員ＩＤ  :")) << guest.unread();
+  ASSERT_TRUE(guest.expect("\r\n"));
+  std::string shown = guest.all();
+  size_t at = shown.rfind("会員ＩＤ  :") + std::string("会員ＩＤ  :").size();
+  std::string id = shown.substr(at, shown.find("\r\n", at) - at);
+  ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No):")) << guest.unread();
+  guest.send("y\r");
+  ASSERT_TRUE(guest.expect("Command?")) << guest.unread();
+  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
+  ASSERT_NO_FATAL_FAILURE(expectNoOldMail(board.port(3), id, "pw12"));
+  EXPECT_EQ(board.stop(), 0);
+}
+
+TEST(MemberNumberReuse, HostcfgGivesTheNewMemberNoOldMail) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  exchangeMail(board);
+  ASSERT_EQ(board.stop(), 0);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", board.dir()));
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("データの削除"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("　ユーザーの削除")) << cfg.output();
+  cfg.send("\x1b[B\x1b[B\r");  // the third member: TARO
+  ASSERT_TRUE(cfg.expect("TARO(太郎) を削除します.")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　ユーザーの削除"));
+  cfg.send("\x1b");
+  ASSERT_TRUE(cfg.expect("　会員データ設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("　会員データ"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2");
+  for (const std::string& field : {std::string("JIRO"), std::string("jiro"), std::string("Jiro")}) {
+    cfg.send("\r");
+    ASSERT_TRUE(cfg.expect("_]")) << cfg.output();
+    cfg.send(field + "\r");
+    ASSERT_TRUE(cfg.expect("[" + field + "]"));
+    ASSERT_TRUE(cfg.expect("番号"));
+  }
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　会員データ設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("VELT.CFG"));
+  cfg.send("\r");
+  ASSERT_EQ(cfg.wait(10000), 0) << cfg.output();
+  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
+
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, board.dir()));
+  ASSERT_TRUE(host.waitForOutput("ch.3", 10000)) << host.output();
+  ASSERT_NO_FATAL_FAILURE(expectNoOldMail(board.port(1), "JIRO", "jiro"));
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0);
+}
+
+}  // namespace
+}  // namespace velt::itest
