@@ -134,6 +134,9 @@ class LineBackend : public UsartPort {
   // Where the line is: "127.0.0.1:2323" (the port actually bound), a device
   // or a pty path. Empty when absent.
   virtual std::string address() const = 0;
+  // The caller's address while a network connection is current; empty for
+  // other kinds and between calls.
+  virtual std::string peerAddress() const { return {}; }
   // The TCP port a network line listens on (useful after binding port 0);
   // 0 for other kinds.
   virtual int listenPort() const { return 0; }

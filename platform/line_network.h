@@ -57,6 +57,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void setBinary(bool on) override;
   bool connectionClosed() override;
   std::string address() const override { return link_.address(); }
+  std::string peerAddress() const override { return link_.peerAddress(); }
   int listenPort() const override { return link_.port(); }
 
  protected:

@@ -72,6 +72,14 @@ bool TcpLink::listen(const std::string& address, std::string& error) {
   return true;
 }
 
+std::string TcpLink::peerAddress() const {
+  if (conn_ < 0) return {};
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(conn_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  return formatAddress(peer);
+}
+
 void TcpLink::onListener(short /*revents*/) {
   for (;;) {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

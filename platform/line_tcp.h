@@ -54,6 +54,8 @@ class TcpLink {
   int port() const { return boundPort_; }
 
   bool connected() const { return conn_ >= 0; }
+  // The current connection's far end, "address:port"; empty without one.
+  std::string peerAddress() const;
   // Closing after hangUp(), output still going out.
   bool closing() const { return closing_; }
   void send(std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -381,6 +382,18 @@ bool writeTexts(const std::string& dir) {
   return true;
 }
 
+// A new board has nothing to trim or compact: its day-change jobs count as
+// done today, so the first start does not run them.
+void stampToday(VeltLog& log) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  log.lastRunDate[0] = static_cast<uint8_t>(local.tm_year);
+  log.lastRunDate[1] = static_cast<uint8_t>(local.tm_mon + 1);
+  log.lastRunDate[2] = static_cast<uint8_t>(local.tm_mday);
+  log.lastRunDate[3] = static_cast<uint8_t>(local.tm_wday);
+}
+
 // ---- the whole set ----
 
 int makeDemo(const std::string& dir) {
@@ -403,6 +416,7 @@ int makeDemo(const std::string& dir) {
   RightsTable rights = demoRights();
   VeltLog log;
   log.idCounter = 1;
+  stampToday(log);
   struct Step {
     const char* what;
     std::function<bool()> write;

@@ -1,8 +1,12 @@
 #include "host/app/startup.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "host/app/features.h"
+#include "host/app/host_output.h"
 #include "host/core/background_jobs.h"
 #include "host/core/channel.h"
 #include "host/core/clock_task.h"
@@ -16,9 +20,9 @@
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/reactor.h"
 #include "platform/stop_signals.h"
-#include "platform/terminal_console.h"
 #include "platform/tick_source.h"
 #include "shared/member_records.h"
 #include "shared/notice.h"
@@ -81,19 +85,34 @@ void writeShutdownData() {
 }
 
 int hostMain(int argc, char** argv) {
-  platform::TerminalConsole terminal;
-  terminal.start();
-  platform::setConsoleBackend(&terminal);
+  HostOptions options;
+  std::string error;
+  if (!parseHostOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "host: %s\n%s", error.c_str(), kHostUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kHostUsage, stdout);
+    return 0;
+  }
+  HostOutput output(options);
+  if (!output.start(error)) {
+    std::fprintf(stderr, "host: %s\n", error.c_str());
+    return 2;
+  }
 
-  EnvLocation where = loadEnvConfig(env, argc > 1 ? argv[1] : "", runningProgramPath(argv[0]));
+  EnvLocation where = loadEnvConfig(env, options.envPath, runningProgramPath(argv[0]));
   if (!where.found) {
     consolePutString("環境ファイルがオープンできません.\r\n");
     consolePutString("\x1b[31m環境設定をしてください.\x1b[m\r\n");
     consolePutString(kHostNoticeLine);
-    terminal.stop();
+    platform::logEvent(platform::kHostEvent, "error",
+                       "no environment file: " + (options.envPath.empty() ? std::string(kEnvFileName) : options.envPath));
     return 255;
   }
   envFilePath = where.path;
+  platform::logEvent(platform::kHostEvent, "start",
+                     std::string("version=") + kHostVersion + " env=" + envFilePath + " pid=" + std::to_string(getpid()));
   if (!(env.boardType & 1)) selectBoardLayout();
 
   setUpChannels();
@@ -103,7 +122,7 @@ int hostMain(int argc, char** argv) {
   platform::Reactor reactor;
   platform::RealTickSource ticks;
   TaskKernel kernel(ticks, reactor);
-  terminal.attach(reactor);
+  output.attach(reactor);
   platform::installStopSignals(reactor, [] { systemFlags |= kSysStop; });
   reactor.addService([] { return serviceSerialInterrupts(); });
 
@@ -117,7 +136,8 @@ int hostMain(int argc, char** argv) {
   writeShutdownData();
   kernel.stopKernel();
   closeChannels();
-  terminal.stop();
+  platform::logEvent(platform::kHostEvent, "stop");
+  output.stop();
   return 0;
 }
 

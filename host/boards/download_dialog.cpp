@@ -12,6 +12,7 @@
 #include "host/transfer/dialog_line.h"
 #include "host/transfer/file_name.h"
 #include "host/transfer/record_transfer.h"
+#include "host/boards/transfer_log.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 
@@ -120,6 +121,7 @@ int downloadDialog(const DownloadSource& source, MessageRecord& record) {
     result = sendFile(sending, work);
     dos::close(work);
   }
+  logTransfer("download", sending, result);
   if (result != kTransferDone) {
     pagedLine("転送は異常終了しました.");
   } else {

@@ -12,6 +12,7 @@
 #include "host/transfer/dialog_line.h"
 #include "host/transfer/file_name.h"
 #include "host/transfer/record_transfer.h"
+#include "host/boards/transfer_log.h"
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 
@@ -180,6 +181,7 @@ int uploadDialog(MessageRecord& record) {
     return kTransferFileError;
   }
   int result = receiveFile(record, work);
+  logTransfer("upload", record, result);
   if (result != kTransferDone) {
     dos::close(work);
     pagedLine("転送は異常終了しました.");

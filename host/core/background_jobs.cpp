@@ -1,9 +1,12 @@
 #include "host/core/background_jobs.h"
 
+#include <string>
+
 #include "host/core/channel.h"
 #include "host/core/console_screen.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
+#include "platform/event_log.h"
 
 namespace velt {
 
@@ -25,11 +28,15 @@ void boardPurgeReset() {
 }
 
 // The jobs in the order the console loop serves them.
-BackgroundJob dayChangeJob{kSysDayChangeJob, &dayChangeWork, nullptr};
-BackgroundJob mailJob{kSysMailJob, &mailWork, &mailReset};
+BackgroundJob dayChangeJob{kSysDayChangeJob, &dayChangeWork, nullptr, "access-trim"};
+BackgroundJob mailJob{kSysMailJob, &mailWork, &mailReset, "mail"};
 BackgroundJob saveJob{kSysSaveJob, &saveJobWork, nullptr};
-BackgroundJob wallTrimJob{kSysWallTrimJob, &wallTrimWork, nullptr};
-BackgroundJob boardPurgeJob{kSysBoardJob, &boardPurgeWork, &boardPurgeReset};
+BackgroundJob wallTrimJob{kSysWallTrimJob, &wallTrimWork, nullptr, "wall-trim"};
+BackgroundJob boardPurgeJob{kSysBoardJob, &boardPurgeWork, &boardPurgeReset, "board-purge"};
+
+void logJob(const BackgroundJob& job, const char* what) {
+  if (job.logName) platform::logEvent(0, "job", std::string("name=") + job.logName + " " + what);
+}
 
 }  // namespace
 
@@ -47,9 +54,11 @@ void bgFrame(BackgroundJob& job) {
     case JobState::Idle:
       setLineState(1);  // BG待機
       job.state = JobState::Waiting;
+      logJob(job, "waiting");
       break;
     case JobState::Running:
       setLineState(0);  // 動作中
+      logJob(job, "done");
       systemFlags &= static_cast<uint16_t>(~job.requestBit);
       if (job.resetPosition) job.resetPosition();
       job.state = JobState::Idle;

@@ -19,6 +19,9 @@ struct BackgroundJob {
   void (*work)(BackgroundJob& job);
   // Resets the job's position when its work has ended (may be nullptr).
   void (*resetPosition)();
+  // The job's word in the event log; nullptr for a job not logged (the
+  // save job, which follows every logout).
+  const char* logName = nullptr;
   JobState state = JobState::Idle;
 };
 

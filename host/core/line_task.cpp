@@ -1,17 +1,33 @@
 #include "host/core/line_task.h"
 
+#include <string>
+
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/idle_member.h"
 #include "host/core/kernel.h"
 #include "host/core/modem_dialogue.h"
+#include "host/core/open_channels.h"
 #include "host/serial/serial_driver.h"
+#include "platform/event_log.h"
 
 namespace velt {
 
 namespace {
 
 constexpr uint16_t kClockWaitTicks = 11;
+
+// The event log's line for a call that has just come in: the speed the
+// modem reported (the line note after CONNECT), or the line's own bit rate
+// on a direct cable, and the caller's address on a network line.
+void logCallStart(const ChannelContext& ch, int channel) {
+  std::string speed = ch.lineNote ? std::string(ch.lineNote) : std::string();
+  if (speed.empty()) speed = std::to_string(lineBitRate(channel));
+  std::string detail = "speed=" + speed;
+  std::string peer = linePeerAddress(channel);
+  if (!peer.empty()) detail += " peer=" + peer;
+  platform::logEvent(channel, "call", detail);
+}
 
 }  // namespace
 
@@ -28,6 +44,7 @@ void lineCycle(CallRunner call) {
   ChannelContext& ch = ownChannel();
   int port = currentTask() - 1;
   waitForCall();
+  logCallStart(ch, currentTask());
   if (ch.lineOptions & kLineDirectCable) {
     call();
   } else {

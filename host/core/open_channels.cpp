@@ -9,6 +9,7 @@
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/serial/serial_driver.h"
+#include "platform/event_log.h"
 #include "platform/line_backend.h"
 
 namespace velt {
@@ -21,6 +22,7 @@ constexpr int kMaxSerialLines = 3;
 struct LineDevices {
   std::unique_ptr<platform::TickLineClock> clock;
   std::unique_ptr<platform::LineBackend> ports[kMaxSerialLines];
+  uint32_t bitRates[kMaxSerialLines] = {};
 };
 LineDevices lineDevices;
 
@@ -30,15 +32,38 @@ void printError(const std::string& text) {
   consolePutString("\x1b[m\r\n");
 }
 
+const char* kindName(platform::LineKind kind) {
+  switch (kind) {
+    case platform::LineKind::Telnet: return "telnet";
+    case platform::LineKind::Tcp: return "tcp";
+    case platform::LineKind::Serial: return "serial";
+    case platform::LineKind::Pty: return "pty";
+    case platform::LineKind::None: break;
+  }
+  return "none";
+}
+
+// The event log's line for a channel that opened: its kind, where it is
+// and the callers' character set.
+void logOpened(int ch, const platform::LineConfig& config) {
+  const auto& device = lineDevices.ports[ch - 1];
+  std::string detail = std::string("kind=") + kindName(config.kind) + " address=" + device->address() +
+                       " charset=" + (config.charset == platform::LineCharset::Utf8 ? "utf8" : "sjis");
+  platform::logEvent(ch, "open", detail);
+}
+
 // Makes the device for channel ch from its LINES.CFG entry and puts it at
 // port ch - 1. A line that cannot be opened leaves an absent port, which
-// the driver's portOpen then refuses.
+// the driver's portOpen then refuses; the event log says why.
 void installLine(int ch, const platform::LineConfig& config, platform::Reactor& reactor) {
   std::string error;
   auto device = platform::makeLineBackend(config, env.lineOptions[ch], reactor, *lineDevices.clock, error);
   if (!error.empty()) printError(error);
+  // A bad LINES.CFG entry has been reported already; its channel stays shut.
+  if (!device->present()) platform::logEvent(ch, "refused", error.empty() ? "no usable LINES.CFG entry" : error);
   installPortDevice(ch - 1, device.get());
   lineDevices.ports[ch - 1] = std::move(device);
+  lineDevices.bitRates[ch - 1] = config.bitRate;
 }
 
 }  // namespace
@@ -51,11 +76,14 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
   lineDevices.clock = std::make_unique<platform::TickLineClock>(ticks);
   std::vector<std::string> errors;
   auto configs = platform::loadLinesConfig(envFilePath, speedCode, errors);
-  for (const auto& e : errors) printError(e);
+  for (const auto& e : errors) {
+    printError(e);
+    platform::logEvent(platform::kHostEvent, "warning", e);
+  }
 
   // Channel 1 is counted whatever its open reports.
   installLine(1, configs[1], reactor);
-  portOpen(0, speedCode);
+  if (portOpen(0, speedCode) >= 0) logOpened(1, configs[1]);
   consolePutString("ch.1 をオープンしました.\r\n");
   int counted = 1;
   for (int port = 1; port < lines; ++port) {
@@ -63,11 +91,22 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
     int level = portOpen(port, 0);
     if (level < 0) break;
     ++counted;
+    logOpened(port + 1, configs[port + 1]);
     char text[80];
     std::snprintf(text, sizeof text, "ch.%d をオープンしました. INT-LVは %d です.", port + 1, level);
     consolePutString(text);
   }
   return static_cast<uint16_t>(1 + counted);
+}
+
+std::string linePeerAddress(int ch) {
+  if (ch < 1 || ch > kMaxSerialLines || !lineDevices.ports[ch - 1]) return {};
+  return lineDevices.ports[ch - 1]->peerAddress();
+}
+
+uint32_t lineBitRate(int ch) {
+  if (ch < 1 || ch > kMaxSerialLines) return 0;
+  return lineDevices.bitRates[ch - 1];
 }
 
 void closeChannels() {

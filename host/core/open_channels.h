@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace velt {
 
@@ -15,6 +16,11 @@ class TickSource;
 // Prints the opening messages and opens up to min(maxLines, 3) ports;
 // returns channelCount (1 + the lines counted).
 uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::TickSource& ticks);
+// The caller's address on a network line while a connection is current
+// ("203.0.113.5:40312"); empty for other lines and between calls.
+std::string linePeerAddress(int ch);
+// The bit rate LINES.CFG (or the default) gives channel ch.
+uint32_t lineBitRate(int ch);
 // Closes the ports of channels 1 .. channelCount - 1.
 void closeChannels();
 

@@ -6,6 +6,7 @@
 
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
+#include "host/menus/call_log.h"
 #include "host/menus/member_lookup.h"
 #include "host/terminal/channel_io.h"
 #include "shared/fixed_string.h"
@@ -28,6 +29,7 @@ MemberRecord* loginAttempt() {
   if (getLine(id, kIdLimit) <= 0) return nullptr;
   MemberRecord* member = findMember(id);
   if (member == nullptr) {
+    logLoginFailed(nullptr);
     pagedLine("ＩＤが不正です.");
     return nullptr;
   }
@@ -39,6 +41,7 @@ MemberRecord* loginAttempt() {
   char typed[kIdLimit + 8] = {};
   getPassword(typed);
   if (equalsIgnoreAsciiCase(typed, stored)) return member;
+  logLoginFailed(member);
   pagedLine("パスワードが不正です.");
   return nullptr;
 }

@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
+#include "host/menus/call_log.h"
 #include "host/menus/login.h"
 #include "host/menus/menu_dispatch.h"
 #include "host/menus/menu_engine.h"
 #include "host/menus/menu_items.h"
 #include "host/terminal/channel_io.h"
+#include "platform/dos_clock.h"
 #include "platform/dos_file.h"
 #include "shared/date_text.h"
 #include "shared/fixed_string.h"
@@ -104,10 +107,12 @@ int runCall() {
   ChannelContext& ch = ownChannel();
   ch.endFlags = 0;
   ch.statusFlags |= kStatusOnLine;
+  std::time_t since = dos::wallClockNow();
   pagedLine("Connect.");
   sleepTicks(60);
   if (!takeMaintenanceLock()) {
     ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
+    logCallEnd(nullptr, since);
     return -1;
   }
   discardInput();
@@ -122,6 +127,7 @@ int runCall() {
     bindMember(member);
     loadMemberData(*member);
     bindLogName(*member);
+    logLogin(*member, ch.logName);
     std::memcpy(ch.loginStamp, clockStamp, sizeof ch.loginStamp);
     showText("LOGIN.TXT");
     showDayText();
@@ -131,7 +137,10 @@ int runCall() {
     ch.prevMenu = kNoMenu;
     callLoop();
     ch.statusFlags &= static_cast<uint16_t>(~kStatusLoggedIn);
+    logCallEnd(member, since);
     unbindMember(previous);
+  } else {
+    logCallEnd(nullptr, since);
   }
   ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
   releaseShared(maintenanceLock);

@@ -21,10 +21,12 @@ std::string envImage(const std::string& dataPath, uint16_t maxLines) {
   return img;
 }
 
+// The tests here read the console's own messages: they ask for the screen,
+// which a host without a terminal leaves out otherwise.
 TEST(HostStartup, MissingEnvironmentFileExits255AndCreatesNothing) {
   TempDir dir;
   HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console"}, dir.path()));
   EXPECT_EQ(host.wait(10000), 255);
   const std::string& out = host.output();
   EXPECT_NE(out.find("環境ファイルがオープンできません."), std::string::npos) << out;
@@ -47,7 +49,7 @@ TEST(HostStartup, ConsoleOnlyRunsUntilSigtermAndWritesVeltlog) {
   writeFile(data + "/VELTLOG.DAT", log);
 
   HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console"}, dir.path()));
   ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(10000), 0) << host.output();
@@ -63,7 +65,7 @@ TEST(HostStartup, EnvironmentFileFromArgumentAndNewVeltlogIsZero) {
   ASSERT_EQ(system(("mkdir -p '" + dir.file("etc") + "' '" + dir.file("d") + "'").c_str()), 0);
   writeFile(dir.file("etc/MY.CFG"), envImage(dir.file("d") + "/", 0));
   HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {dir.file("etc/MY.CFG")}, dir.path()));
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console", dir.file("etc/MY.CFG")}, dir.path()));
   ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
   host.signal(SIGINT);
   EXPECT_EQ(host.wait(10000), 0);
@@ -101,7 +103,7 @@ TEST(HostStartup, DamagedDataFilesNeitherCrashNorStopTheStart) {
     for (const char* f : {"USERID.DAT", "USER.DAT", "MENU.DAT", "BBSLIST.DAT", "USERLV.DAT", "VELTLOG.DAT", "ACCESS.DAT"})
       writeFile(dir.file(f), d.make());
     HostProcess host;
-    ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
+    ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console"}, dir.path()));
     ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
     ASSERT_TRUE(host.waitForOutput("VSYNC", 10000));  // the console screen is up
     host.signal(SIGTERM);
@@ -115,7 +117,7 @@ TEST(HostStartup, BadLinesConfigLineIsReportedAndTheOthersOpen) {
   int port = freePort();
   writeFile(dir.file("LINES.CFG"), "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n2 carrier-pigeon somewhere\n");
   HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {}, dir.path()));
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console"}, dir.path()));
   ASSERT_TRUE(host.waitForOutput("ch.1 をオープンしました.", 10000)) << host.output();
   EXPECT_TRUE(host.waitForOutput("3", 2000));
   int fd = connectLoopback(port);

@@ -530,6 +530,10 @@ TEST_P(YmodemCall, UploadWithSbAndDownloadWithRb) {
   ASSERT_EQ(stat(files.file("Data.Bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 800000000);
   EXPECT_EQ(storedFile(host, 1).downloads, 1);
+  // The event log holds both transfers.
+  std::string bytes = " bytes=" + std::to_string(c.size) + " result=ok\n";
+  EXPECT_TRUE(host.process().waitForOutput(" ch.1 upload name=Data.Bin" + bytes, 5000)) << host.process().output();
+  EXPECT_TRUE(host.process().waitForOutput(" ch.1 download name=Data.Bin" + bytes, 5000)) << host.process().output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, YmodemCall,
@@ -589,6 +593,7 @@ TEST_F(TransferCall, CtrlXEndsTheUploadAndNothingIsStored) {
   ASSERT_TRUE(line.expect("中止しました.")) << line.transcript();
   ASSERT_TRUE(line.expect("/Command?(?:Help):"));
   EXPECT_EQ(messageCount(host), 0u);
+  EXPECT_TRUE(host.process().waitForOutput(" ch.1 upload result=cancelled\n", 5000)) << host.process().output();
 }
 
 TEST_F(TransferCall, FailedDownloadKeepsTheCount) {

@@ -1,0 +1,139 @@
+// The host without a terminal, as a service manager runs it: the plain
+// event log instead of the screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "tests/integration/demo_board.h"
+#include "tests/integration/host_process.h"
+#include "tests/integration/service_run.h"
+
+namespace velt::itest {
+namespace {
+
+const std::vector<std::string> kOneCall = {"host start", "ch.1 open",  "ch.2 open",   "ch.3 open",
+                                           "ch.1 call",  "ch.1 login", "ch.1 logout", "host stop"};
+
+const EventLine* find(const std::vector<EventLine>& lines, const std::string& channel, const std::string& word) {
+  for (const EventLine& l : lines)
+    if (l.channel == channel && l.keyWord == word) return &l;
+  return nullptr;
+}
+
+TEST(EventLog, OneCallWithoutATerminalLogsExactlyItsEventsInOrder) {
+  ServiceRun run = runServiceCall(VELT_HOST_BINARY, VELT_MKDEMO_BINARY);
+  ASSERT_TRUE(run.linesOpen) << run.log;
+  ASSERT_TRUE(run.loggedIn) << run.transcript;
+  ASSERT_TRUE(run.loggedOut) << run.log;
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(run.log, bad);
+  EXPECT_TRUE(bad.empty()) << "not log lines:\n" << (bad.empty() ? "" : bad.front()) << "\nlog:\n" << run.log;
+  EXPECT_EQ(keyWords(lines), kOneCall) << run.log;
+  // No screen painting, and never the password.
+  EXPECT_EQ(run.log.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.log.find("taro"), std::string::npos);
+  const EventLine* call = find(lines, "ch.1", "call");
+  ASSERT_NE(call, nullptr);
+  EXPECT_NE(call->detail.find("peer=127.0.0.1:"), std::string::npos) << call->detail;
+  EXPECT_NE(call->detail.find("speed="), std::string::npos) << call->detail;
+  const EventLine* login = find(lines, "ch.1", "login");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->detail, "id=TARO name=" + std::string(reinterpret_cast<const char*>(u8"太郎"))) << login->detail;
+  const EventLine* logout = find(lines, "ch.1", "logout");
+  ASSERT_NE(logout, nullptr);
+  EXPECT_NE(logout->detail.find("id=TARO duration=0:00:"), std::string::npos) << logout->detail;
+  const EventLine* open = find(lines, "ch.1", "open");
+  ASSERT_NE(open, nullptr);
+  EXPECT_NE(open->detail.find("kind=telnet address=127.0.0.1:"), std::string::npos) << open->detail;
+}
+
+TEST(EventLog, FailedLoginsAndHangUpAreLoggedWithoutWhatWasTyped) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  {
+    Caller c(board.port(2));
+    ASSERT_TRUE(c.expect("User_ID :"));
+    c.send("NOSUCH\r");
+    ASSERT_TRUE(c.expect("User_ID :"));
+    c.send("TARO\r");
+    ASSERT_TRUE(c.expect("PassWord:"));
+    c.send("secret9\r");
+    ASSERT_TRUE(c.expect("User_ID :"));
+  }  // the caller hangs up
+  ASSERT_TRUE(board.host().waitForOutput(" ch.2 hangup ", 10000)) << board.host().output();
+  EXPECT_EQ(board.stop(), 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(board.host().output(), bad);
+  EXPECT_TRUE(bad.empty());
+  std::vector<std::string> want = {"host start",        "ch.1 open",         "ch.2 open",   "ch.3 open", "ch.2 call",
+                                   "ch.2 login-failed", "ch.2 login-failed", "ch.2 hangup", "host stop"};
+  EXPECT_EQ(keyWords(lines), want) << board.host().output();
+  const std::string& log = board.host().output();
+  EXPECT_NE(log.find("login-failed reason=unknown-id\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("login-failed id=TARO reason=password\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("NOSUCH"), std::string::npos);
+  EXPECT_EQ(log.find("secret9"), std::string::npos);
+}
+
+TEST(EventLog, LogFileBesideTheConsoleScreen) {
+  TempDir dir;
+  ServiceRun run = runServiceCall(VELT_HOST_BINARY, VELT_MKDEMO_BINARY, {"--console"}, dir.file("host.log"));
+  ASSERT_TRUE(run.loggedOut) << run.log;
+  EXPECT_EQ(run.status, 0);
+  // The screen went to standard output as on a terminal ...
+  EXPECT_NE(run.output.find("VSYNC"), std::string::npos);
+  // ... and the events to the file.
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(run.log, bad);
+  EXPECT_TRUE(bad.empty());
+  EXPECT_EQ(keyWords(lines), kOneCall);
+}
+
+TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {
+  TempDir dir;
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--plain-log", "NONE.CFG"}, dir.path()));
+  EXPECT_EQ(host.wait(10000), 255);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(host.output(), bad);
+  EXPECT_TRUE(bad.empty()) << host.output();
+  ASSERT_EQ(lines.size(), 1u) << host.output();
+  EXPECT_EQ(lines[0].channel, "host");
+  EXPECT_EQ(lines[0].keyWord, "error");
+  EXPECT_NE(lines[0].detail.find("NONE.CFG"), std::string::npos);
+}
+
+TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
+  TempDir dir;
+  ASSERT_EQ(system((std::string(VELT_MKDEMO_BINARY) + " '" + dir.file("b") +
+                    "' >/dev/null")
+                       .c_str()),
+            0);
+  int port = freePort();
+  writeFile(dir.file("b/LINES.CFG"),
+            "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n2 carrier-pigeon somewhere\n");
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir.file("b")));
+  ASSERT_TRUE(host.waitForOutput(" ch.2 refused ", 10000)) << host.output();
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(10000), 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(host.output(), bad);
+  EXPECT_TRUE(bad.empty()) << host.output();
+  std::vector<std::string> want = {"host start", "host warning", "ch.1 open", "ch.2 refused", "host stop"};
+  EXPECT_EQ(keyWords(lines), want) << host.output();
+  EXPECT_NE(lines[1].detail.find("3"), std::string::npos) << lines[1].detail;  // the file's line number
+}
+
+TEST(EventLog, BadCommandLineIsRefused) {
+  TempDir dir;
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--no-such-option"}, dir.path()));
+  EXPECT_EQ(host.wait(10000), 2);
+  EXPECT_NE(host.output().find("unknown option --no-such-option"), std::string::npos) << host.output();
+  EXPECT_NE(host.output().find("usage: host"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velt::itest
