@@ -11,9 +11,6 @@
 namespace velt::itest {
 namespace {
 
-const std::vector<std::string> kOneCall = {"host start", "ch.1 open",  "ch.2 open",   "ch.3 open",
-                                           "ch.1 call",  "ch.1 login", "ch.1 logout", "host stop"};
-
 const EventLine* find(const std::vector<EventLine>& lines, const std::string& channel, const std::string& word) {
   for (const EventLine& l : lines)
     if (l.channel == channel && l.keyWord == word) return &l;
@@ -29,7 +26,7 @@ TEST(EventLog, OneCallWithoutATerminalLogsExactlyItsEventsInOrder) {
   std::vector<std::string> bad;
   std::vector<EventLine> lines = parseEventLog(run.log, bad);
   EXPECT_TRUE(bad.empty()) << "not log lines:\n" << (bad.empty() ? "" : bad.front()) << "\nlog:\n" << run.log;
-  EXPECT_EQ(keyWords(lines), kOneCall) << run.log;
+  EXPECT_EQ(keyWords(lines), kOneCallEvents) << run.log;
   // No screen painting, and never the password.
   EXPECT_EQ(run.log.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.log.find("taro"), std::string::npos);
@@ -87,7 +84,7 @@ TEST(EventLog, LogFileBesideTheConsoleScreen) {
   std::vector<std::string> bad;
   std::vector<EventLine> lines = parseEventLog(run.log, bad);
   EXPECT_TRUE(bad.empty());
-  EXPECT_EQ(keyWords(lines), kOneCall);
+  EXPECT_EQ(keyWords(lines), kOneCallEvents);
 }
 
 TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {

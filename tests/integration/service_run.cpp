@@ -10,6 +10,9 @@
 
 namespace velt::itest {
 
+const std::vector<std::string> kOneCallEvents = {"host start", "ch.1 open",  "ch.2 open",   "ch.3 open",
+                                                 "ch.1 call",  "ch.1 login", "ch.1 logout", "host stop"};
+
 namespace {
 
 // Waits for text in the host's event log: its output, or the log file.
@@ -69,6 +72,7 @@ std::vector<EventLine> parseEventLog(const std::string& log, std::vector<std::st
   static const std::regex shape(
       "([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}) (host|ch\\.[0-9]+) "
       "([a-z][a-z-]*)(?: (.*))?");
+  static const std::regex sanitizerNote("^==[0-9]+==");
   std::vector<EventLine> lines;
   size_t at = 0;
   while (at < log.size()) {
@@ -79,6 +83,11 @@ std::vector<EventLine> parseEventLog(const std::string& log, std::vector<std::st
     }
     std::string text = log.substr(at, end - at);
     at = end + 1;
+    // The sanitizer build's runtime writes its own notes ("==1234==WARNING:
+    // ...") to standard error, which the tests collect with the log; they
+    // are not the host's. Its real reports end the host with a failure
+    // status, which the tests check.
+    if (std::regex_search(text, sanitizerNote)) continue;
     std::smatch m;
     if (!std::regex_match(text, m, shape)) {
       bad.push_back(text);

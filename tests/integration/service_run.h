@@ -37,6 +37,11 @@ struct EventLine {
 // Splits the log into lines; a line that is not "stamp channel key-word
 // [detail]" with an ISO 8601 stamp goes to `bad`.
 std::vector<EventLine> parseEventLog(const std::string& log, std::vector<std::string>& bad);
+// "channel key-word" of every line.
 std::vector<std::string> keyWords(const std::vector<EventLine>& lines);
+
+// The whole log of runServiceCall: the start, the three lines, the call,
+// the login, the logout and the stop.
+extern const std::vector<std::string> kOneCallEvents;
 
 }  // namespace velt::itest
