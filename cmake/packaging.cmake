@@ -1,0 +1,54 @@
+# Installing and packaging: `cmake --install` and `cpack -G DEB`.
+#
+# The installed commands are named hekito, hekito-cfg and hekito-mkdemo: the
+# build's own names (host, hostcfg, mkdemo) would clash with Debian's
+# commands (`host` is bind9-host's DNS lookup tool), so only the installed
+# copies are renamed.
+include(GNUInstallDirs)
+
+set(HEKITO_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/hekito)
+
+install(PROGRAMS $<TARGET_FILE:host> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito)
+install(PROGRAMS $<TARGET_FILE:hostcfg> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito-cfg)
+install(PROGRAMS $<TARGET_FILE:mkdemo> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito-mkdemo)
+
+install(FILES man/hekito.1 man/hekito-cfg.1 man/hekito-mkdemo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/hekito-lines.cfg.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+
+file(GLOB HEKITO_GUIDES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+install(FILES README.md ${HEKITO_GUIDES} DESTINATION ${HEKITO_DOCDIR})
+
+# The systemd unit names the installed program by its full path, which is
+# known only when installing (cpack installs with the prefix /usr whatever
+# the build was configured with), so it is written then.
+set(HEKITO_UNIT_STAGED ${CMAKE_CURRENT_BINARY_DIR}/dist/hekito.service)
+install(CODE "
+  set(HEKITO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/dist/hekito.service.in\" \"${HEKITO_UNIT_STAGED}\" @ONLY)
+")
+install(FILES ${HEKITO_UNIT_STAGED} DESTINATION lib/systemd/system)
+
+set(CPACK_PACKAGE_NAME hekito)
+set(CPACK_PACKAGE_VERSION 1.26.0)
+set(CPACK_PACKAGE_CONTACT "hekito maintainers <hekito@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-line bulletin-board host in the manner of the 1990s Japanese boards")
+set(CPACK_PACKAGE_DESCRIPTION
+    "hekito serves a local console and up to three telnet, TCP, serial or pty lines with login,\nmenus, message boards, mail with attachments, XMODEM/YMODEM transfers, chat rooms,\ntelegrams and games. hekito-cfg edits its data files; hekito-mkdemo writes a demo board.")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The shared libraries the programs link (libc, libstdc++, libtelnet, ...)
+# are found by dpkg-shlibdeps; HEKITO_DEB_DEPENDS adds what the programs
+# need without linking it. Libraries a new line kind links (libssh for ssh
+# lines) come through dpkg-shlibdeps too; name a package here only when it
+# is needed at run time without being linked.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(HEKITO_DEB_DEPENDS "passwd")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${HEKITO_DEB_DEPENDS}")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, telnet, lrzsz")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_CURRENT_SOURCE_DIR}/dist/postinst;${CMAKE_CURRENT_SOURCE_DIR}/dist/prerm;${CMAKE_CURRENT_SOURCE_DIR}/dist/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,71 @@
+// The Debian package as a sysop gets it: built with cpack from this build,
+// unpacked into a scratch root, and the installed host run there as a
+// service runs it, on a demo board made by the installed tool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/integration/host_process.h"
+#include "tests/integration/service_run.h"
+
+namespace velt::itest {
+namespace {
+
+// Runs a shell command; its output goes to `log`.
+int shell(const std::string& command, const std::string& log) {
+  return system(("(" + command + ") >'" + log + "' 2>&1").c_str());
+}
+
+std::string firstDeb(const std::string& dir) {
+  for (const std::string& name : listDir(dir))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".deb") return dir + "/" + name;
+  return {};
+}
+
+TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
+  TempDir work;
+  std::string out = work.file("out.txt");
+  ASSERT_EQ(shell("cd '" + work.path() + "' && '" VELT_CPACK_COMMAND "' -G DEB --config '" VELT_BUILD_DIR
+                  "/CPackConfig.cmake' -B '" + work.file("pkg") + "'",
+                  out),
+            0)
+      << readFile(out);
+  std::string deb = firstDeb(work.file("pkg"));
+  ASSERT_FALSE(deb.empty()) << readFile(out);
+
+  // What the package declares.
+  ASSERT_EQ(shell("dpkg-deb -f '" + deb + "' Package Depends", out), 0) << readFile(out);
+  std::string control = readFile(out);
+  EXPECT_NE(control.find("Package: hekito"), std::string::npos) << control;
+  EXPECT_NE(control.find("libtelnet"), std::string::npos) << control;
+  EXPECT_NE(control.find("libc6"), std::string::npos) << control;
+
+  std::string root = work.file("root");
+  ASSERT_EQ(shell("dpkg -x '" + deb + "' '" + root + "'", out), 0) << readFile(out);
+  for (const char* path : {"usr/bin/hekito", "usr/bin/hekito-cfg", "usr/bin/hekito-mkdemo",
+                           "usr/share/man/man1/hekito.1", "usr/share/man/man1/hekito-cfg.1",
+                           "usr/share/man/man1/hekito-mkdemo.1", "usr/share/man/man5/hekito-lines.cfg.5",
+                           "usr/lib/systemd/system/hekito.service", "usr/share/doc/hekito/README.md"})
+    EXPECT_TRUE(fileExists(root + "/" + path)) << path;
+  // None of the build's own names is installed.
+  for (const char* path : {"usr/bin/host", "usr/bin/hostcfg", "usr/bin/mkdemo"})
+    EXPECT_FALSE(fileExists(root + "/" + path)) << path;
+  std::string unit = readFile(root + "/usr/lib/systemd/system/hekito.service");
+  EXPECT_NE(unit.find("\nExecStart=/usr/bin/hekito --plain-log VELT.CFG\n"), std::string::npos) << unit;
+
+  ServiceRun run = runServiceCall(root + "/usr/bin/hekito", root + "/usr/bin/hekito-mkdemo");
+  ASSERT_TRUE(run.boardMade);
+  ASSERT_TRUE(run.linesOpen) << run.log;
+  ASSERT_TRUE(run.loggedIn) << run.transcript;
+  ASSERT_TRUE(run.loggedOut) << run.log;
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(run.log, bad);
+  EXPECT_TRUE(bad.empty()) << run.log;
+  EXPECT_EQ(keyWords(lines), kOneCallEvents) << run.log;
+  EXPECT_EQ(run.log.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velt::itest
