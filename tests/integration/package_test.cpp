@@ -46,7 +46,8 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   for (const char* path : {"usr/bin/hekito", "usr/bin/hekito-cfg", "usr/bin/hekito-mkdemo",
                            "usr/share/man/man1/hekito.1", "usr/share/man/man1/hekito-cfg.1",
                            "usr/share/man/man1/hekito-mkdemo.1", "usr/share/man/man5/hekito-lines.cfg.5",
-                           "usr/lib/systemd/system/hekito.service", "usr/share/doc/hekito/README.md"})
+                           "usr/lib/systemd/system/hekito.service", "usr/share/doc/hekito/README.md",
+                           "usr/share/doc/hekito/guide.en.md", "usr/share/doc/hekito/guide.ja.md"})
     EXPECT_TRUE(fileExists(root + "/" + path)) << path;
   // None of the build's own names is installed.
   for (const char* path : {"usr/bin/host", "usr/bin/hostcfg", "usr/bin/mkdemo"})
