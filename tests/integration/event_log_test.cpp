@@ -19,17 +19,8 @@ const EventLine* find(const std::vector<EventLine>& lines, const std::string& ch
 
 TEST(EventLog, OneCallWithoutATerminalLogsExactlyItsEventsInOrder) {
   ServiceRun run = runServiceCall(VELT_HOST_BINARY, VELT_MKDEMO_BINARY);
-  ASSERT_TRUE(run.linesOpen) << run.log;
-  ASSERT_TRUE(run.loggedIn) << run.transcript;
-  ASSERT_TRUE(run.loggedOut) << run.log;
-  EXPECT_EQ(run.status, 0);
-  std::vector<std::string> bad;
-  std::vector<EventLine> lines = parseEventLog(run.log, bad);
-  EXPECT_TRUE(bad.empty()) << "not log lines:\n" << (bad.empty() ? "" : bad.front()) << "\nlog:\n" << run.log;
-  EXPECT_EQ(keyWords(lines), kOneCallEvents) << run.log;
-  // No screen painting, and never the password.
-  EXPECT_EQ(run.log.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run.log.find("taro"), std::string::npos);
+  std::vector<EventLine> lines = checkOneCallRun(run);
+  EXPECT_EQ(run.log.find("taro"), std::string::npos);  // never the password
   const EventLine* call = find(lines, "ch.1", "call");
   ASSERT_NE(call, nullptr);
   EXPECT_NE(call->detail.find("peer=127.0.0.1:"), std::string::npos) << call->detail;
@@ -76,15 +67,10 @@ TEST(EventLog, FailedLoginsAndHangUpAreLoggedWithoutWhatWasTyped) {
 TEST(EventLog, LogFileBesideTheConsoleScreen) {
   TempDir dir;
   ServiceRun run = runServiceCall(VELT_HOST_BINARY, VELT_MKDEMO_BINARY, {"--console"}, dir.file("host.log"));
-  ASSERT_TRUE(run.loggedOut) << run.log;
-  EXPECT_EQ(run.status, 0);
-  // The screen went to standard output as on a terminal ...
+  // The events went to the file ...
+  checkOneCallRun(run);
+  // ... and the screen to standard output, as on a terminal.
   EXPECT_NE(run.output.find("VSYNC"), std::string::npos);
-  // ... and the events to the file.
-  std::vector<std::string> bad;
-  std::vector<EventLine> lines = parseEventLog(run.log, bad);
-  EXPECT_TRUE(bad.empty());
-  EXPECT_EQ(keyWords(lines), kOneCallEvents);
 }
 
 TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {

@@ -55,17 +55,7 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   std::string unit = readFile(root + "/usr/lib/systemd/system/hekito.service");
   EXPECT_NE(unit.find("\nExecStart=/usr/bin/hekito --plain-log VELT.CFG\n"), std::string::npos) << unit;
 
-  ServiceRun run = runServiceCall(root + "/usr/bin/hekito", root + "/usr/bin/hekito-mkdemo");
-  ASSERT_TRUE(run.boardMade);
-  ASSERT_TRUE(run.linesOpen) << run.log;
-  ASSERT_TRUE(run.loggedIn) << run.transcript;
-  ASSERT_TRUE(run.loggedOut) << run.log;
-  EXPECT_EQ(run.status, 0);
-  std::vector<std::string> bad;
-  std::vector<EventLine> lines = parseEventLog(run.log, bad);
-  EXPECT_TRUE(bad.empty()) << run.log;
-  EXPECT_EQ(keyWords(lines), kOneCallEvents) << run.log;
-  EXPECT_EQ(run.log.find('\x1b'), std::string::npos);
+  checkOneCallRun(runServiceCall(root + "/usr/bin/hekito", root + "/usr/bin/hekito-mkdemo"));
 }
 
 }  // namespace

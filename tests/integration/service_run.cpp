@@ -1,5 +1,6 @@
 #include "tests/integration/service_run.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -102,6 +103,24 @@ std::vector<std::string> keyWords(const std::vector<EventLine>& lines) {
   std::vector<std::string> words;
   for (const EventLine& l : lines) words.push_back(l.channel + " " + l.keyWord);
   return words;
+}
+
+}  // namespace velt::itest
+
+namespace velt::itest {
+
+std::vector<EventLine> checkOneCallRun(const ServiceRun& run) {
+  EXPECT_TRUE(run.boardMade);
+  EXPECT_TRUE(run.linesOpen) << run.log;
+  EXPECT_TRUE(run.loggedIn) << run.transcript;
+  EXPECT_TRUE(run.loggedOut) << run.log;
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(run.log, bad);
+  EXPECT_TRUE(bad.empty()) << "not log lines:\n" << (bad.empty() ? "" : bad.front()) << "\nlog:\n" << run.log;
+  EXPECT_EQ(keyWords(lines), kOneCallEvents) << run.log;
+  EXPECT_EQ(run.log.find('\x1b'), std::string::npos);  // no screen painting
+  return lines;
 }
 
 }  // namespace velt::itest

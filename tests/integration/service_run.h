@@ -44,4 +44,9 @@ std::vector<std::string> keyWords(const std::vector<EventLine>& lines);
 // the login, the logout and the stop.
 extern const std::vector<std::string> kOneCallEvents;
 
+// Checks (with gtest assertions) that the run went through, ended with
+// status 0, and that its log is exactly kOneCallEvents in well-formed lines
+// without an escape sequence; returns the lines.
+std::vector<EventLine> checkOneCallRun(const ServiceRun& run);
+
 }  // namespace velt::itest
