@@ -71,7 +71,7 @@ void loadHostTables() {
 }
 
 void writeShutdownData() {
-  saveVeltLog(env.dataFile(kVeltLogFile), veltLog);
+  if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) logSaveFailed(kVeltLogFile);
   // Calls still running when the host stops write back their member data,
   // and their member records are saved with the list.
   bool anyLoggedIn = false;
@@ -81,7 +81,8 @@ void writeShutdownData() {
     anyLoggedIn = true;
     writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData);
   }
-  if (anyLoggedIn || (systemFlags & kSysMembersChanged)) memberList.saveMembers(env.dataFile(kUserIdFile));
+  if ((anyLoggedIn || (systemFlags & kSysMembersChanged)) && memberList.saveMembers(env.dataFile(kUserIdFile)) != 0)
+    logSaveFailed(kUserIdFile);
 }
 
 int hostMain(int argc, char** argv) {

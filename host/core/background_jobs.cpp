@@ -68,11 +68,15 @@ void bgFrame(BackgroundJob& job) {
   }
 }
 
+void logSaveFailed(const char* fileName) {
+  platform::logEvent(platform::kHostEvent, "error", std::string("cannot write ") + fileName);
+}
+
 void saveJobWork(BackgroundJob&) {
-  saveVeltLog(env.dataFile(kVeltLogFile), veltLog);
+  if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) logSaveFailed(kVeltLogFile);
   {
     OwnerGuard guard(memberListLock);
-    memberList.saveMembers(env.dataFile(kUserIdFile));
+    if (memberList.saveMembers(env.dataFile(kUserIdFile)) != 0) logSaveFailed(kUserIdFile);
   }
   systemFlags &= static_cast<uint16_t>(~(kSysSaveJob | kSysMembersChanged));
 }

@@ -37,6 +37,10 @@ void bgFrame(BackgroundJob& job);
 // The save job's work: VELTLOG.DAT and USERID.DAT, then clears bits 12 and 3.
 void saveJobWork(BackgroundJob& job);
 
+// An "error" line in the event log for a data file that could not be
+// written (the old file is still there).
+void logSaveFailed(const char* fileName);
+
 // Work of the jobs that live with their features; each feature installs its
 // own. A job without work ends at once (its request is cleared).
 struct JobWork {

@@ -2,6 +2,7 @@
 // event log instead of the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/integration/demo_board.h"
@@ -107,6 +108,19 @@ TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
   std::vector<std::string> want = {"host start", "host warning", "ch.1 open", "ch.2 refused", "host stop"};
   EXPECT_EQ(keyWords(lines), want) << host.output();
   EXPECT_NE(lines[1].detail.find("3"), std::string::npos) << lines[1].detail;  // the file's line number
+}
+
+TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  // A directory where the rewrite wants its temporary file: the save fails
+  // and leaves the old VELTLOG.DAT.
+  ASSERT_EQ(mkdir(board.data("VELTLOG.DAT.$$$").c_str(), 0755), 0);
+  EXPECT_EQ(board.stop(), 0);
+  const std::string& log = board.host().output();
+  size_t error = log.find(" host error cannot write VELTLOG.DAT\n");
+  EXPECT_NE(error, std::string::npos) << log;
+  EXPECT_GT(log.find(" host stop\n"), error) << log;
 }
 
 TEST(EventLog, BadCommandLineIsRefused) {
