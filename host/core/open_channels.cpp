@@ -89,7 +89,13 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
   for (int port = 1; port < lines; ++port) {
     installLine(port + 1, configs[port + 1], reactor);
     int level = portOpen(port, 0);
-    if (level < 0) break;
+    if (level < 0) {
+      // The channels are counted up to the first that fails; the log says
+      // so for those after it, which are not even tried.
+      for (int later = port + 2; later <= lines; ++later)
+        platform::logEvent(later, "refused", "not opened: channel " + std::to_string(port + 1) + " failed before it");
+      break;
+    }
     ++counted;
     logOpened(port + 1, configs[port + 1]);
     char text[80];

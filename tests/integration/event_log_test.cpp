@@ -105,9 +105,12 @@ TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
   std::vector<std::string> bad;
   std::vector<EventLine> lines = parseEventLog(host.output(), bad);
   EXPECT_TRUE(bad.empty()) << host.output();
-  std::vector<std::string> want = {"host start", "host warning", "ch.1 open", "ch.2 refused", "host stop"};
+  // Channel 3 is not tried once channel 2 has failed.
+  std::vector<std::string> want = {"host start", "host warning", "ch.1 open", "ch.2 refused", "ch.3 refused",
+                                   "host stop"};
   EXPECT_EQ(keyWords(lines), want) << host.output();
   EXPECT_NE(lines[1].detail.find("3"), std::string::npos) << lines[1].detail;  // the file's line number
+  EXPECT_EQ(lines[4].detail, "not opened: channel 2 failed before it");
 }
 
 TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
