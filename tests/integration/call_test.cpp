@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "tests/integration/demo_board.h"
@@ -49,7 +50,7 @@ TEST(DemoCall, MemberLogsInWalksMenusAndLogsOut) {
   taro.send("BYE\r");
   EXPECT_TRUE(taro.expect("ご利用ありがとうございました.")) << taro.unread();
   // The call is recorded once the host has hung up.
-  for (int i = 0; i < 100 && readFile(board.data("ACCESS.DAT")).size() < 64; ++i) usleep(50000);
+  ASSERT_TRUE(waitForFile(board.data("ACCESS.DAT"), 64, 5000));
   std::string log = readFile(board.data("ACCESS.DAT"));
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(log[0], 1);  // channel
@@ -73,6 +74,15 @@ TEST(DemoCall, WrongPasswordThreeTimesEndsTheCall) {
   EXPECT_EQ(c.all().find("Command?"), std::string::npos);
 }
 
+// The lines of the Who list in what the caller took: from its "ch." heading
+// to the next prompt.
+std::string whoList(const std::string& taken) {
+  size_t heading = taken.find("ch.\r\n");
+  if (heading == std::string::npos) return "";
+  size_t end = taken.find("Command?", heading);
+  return taken.substr(heading, end == std::string::npos ? std::string::npos : end - heading);
+}
+
 TEST(DemoCall, TwoCallersAndWhoListsBoth) {
   DemoBoard board;
   ASSERT_TRUE(board.ready());
@@ -82,32 +92,114 @@ TEST(DemoCall, TwoCallersAndWhoListsBoth) {
   ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako"));
   hanako.send("WHO\r");
   ASSERT_TRUE(hanako.expect("Command?"));
-  std::string shown = hanako.all();
-  EXPECT_NE(shown.find("TARO"), std::string::npos);
-  EXPECT_NE(shown.find("HANAKO"), std::string::npos);
+  std::string list = whoList(hanako.lastTaken());
+  ASSERT_FALSE(list.empty()) << hanako.lastTaken();
+  // One line per caller: channel, mark, activity, ID in brackets.
+  EXPECT_NE(list.find(" 1.("), std::string::npos) << list;
+  EXPECT_NE(list.find("[TARO    ]"), std::string::npos) << list;
+  EXPECT_NE(list.find(" 3.("), std::string::npos) << list;
+  EXPECT_NE(list.find("[HANAKO  ]"), std::string::npos) << list;
+  EXPECT_EQ(list.find(" 2.("), std::string::npos) << list;  // nobody on line 2
   // Each caller sees only its own session.
   EXPECT_EQ(taro.all().find("HANAKO"), std::string::npos);
+}
+
+// One password attempt for TARO (password "taro"): every refusal reads the
+// same, whatever was typed.
+struct LoginCase {
+  const char* typed;
+  bool accepted;
+};
+
+TEST(DemoCall, PasswordTable) {
+  const LoginCase cases[] = {
+      {"wrong", false}, {"", false},      // nothing typed is no password
+      {"taro", true},
+      {"tar", false},  {"taroo", false},  // neither a prefix nor more
+      {"TARO", true},                     // letter case is ignored
+  };
+  // After "PassWord:": the input field, the echo (one "x" a byte typed),
+  // then the refusal and the next attempt's prompt.
+  const std::string field = "________\b\b\b\b\b\b\b\b";
+  const std::string refusal = "\r\nパスワードが不正です.\r\nあなたのＩＤを入力してください.\r\nUser_ID :";
+  DemoBoard board;
+  ASSERT_TRUE(board.ready());
+  Caller caller;
+  int calls = 0;
+  int refusals = 0;  // in the current call, which a third one would end
+  for (const LoginCase& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    // A third refusal would end the call: such a case gets a new one.
+    if (!caller.connected() || (refusals == 2 && !c.accepted)) {
+      caller = answeredCaller(board.port(1 + calls++ % 3));
+      refusals = 0;
+      ASSERT_TRUE(caller.expect("User_ID :")) << caller.all();
+    }
+    caller.send("TARO\r");
+    ASSERT_TRUE(caller.expect("PassWord:")) << caller.all();
+    caller.send(std::string(c.typed) + "\r");
+    if (c.accepted) {
+      EXPECT_TRUE(caller.expect("Command?")) << caller.unread();
+      caller.send("BYE\r");
+      EXPECT_TRUE(caller.expect("ご利用ありがとうございました.")) << caller.unread();
+      caller.hangUp();
+      continue;
+    }
+    ASSERT_TRUE(caller.expect("User_ID :")) << caller.unread();
+    ++refusals;
+    std::string reply = caller.lastTaken();
+    EXPECT_EQ(reply, field + std::string(std::strlen(c.typed), 'x') + refusal);
+  }
+  EXPECT_EQ(board.stop(), 0);
+}
+
+// TARO's member record in USERID.DAT, or "" when it is not there.
+std::string memberRecord(const std::string& members, const std::string& id) {
+  for (size_t at = 0; at + 64 <= members.size(); at += 64)
+    if (members.compare(at, id.size() + 1, id + std::string(1, '\0')) == 0) return members.substr(at, 64);
+  return "";
 }
 
 TEST(DemoCall, LostConnectionEndsTheCallAndTheLineAnswersAgain) {
   DemoBoard board;
   ASSERT_TRUE(board.ready());
+  std::string taroBefore = memberRecord(readFile(board.data("USERID.DAT")), "TARO");
+  ASSERT_FALSE(taroBefore.empty());
+  ASSERT_NE(readFile(board.data("USERID.DAT")).substr(0, 4), "TARO");  // not at the front yet
   {
     Caller c(board.port(1));
     ASSERT_TRUE(logIn(c, "TARO", "taro"));
-  }  // hangs up in the middle of the call
-  Caller again(board.port(1));
-  for (int i = 0; i < 3 && !again.expect("User_ID :", 4000); ++i) {
-    // The line needs a moment to hang up and re-initialise its modem; a
-    // caller who comes too early gets BUSY and is closed.
-    again.hangUp();
-    usleep(500000);
-    again = Caller(board.port(1));
-  }
-  EXPECT_TRUE(again.connected());
-  // The lost call was still recorded as a call (no logout record) and the
-  // member data written back: the member list is saved at the stop.
+    // A change of the member's own data during the call.
+    c.send("PROTO\r");
+    ASSERT_TRUE(c.expect("Mode:"));
+    c.send("2\r");
+    ASSERT_TRUE(c.expect("設定しました."));
+    ASSERT_TRUE(c.expect("Command?"));
+  }  // the connection drops in the middle of the call
+
+  // The line answers the next call: its greeting arrives and a member logs in.
+  Caller again = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(again, "HANAKO", "hanako")) << again.all();
+
+  // The lost call is recorded like a logout: one ACCESS.DAT record.
+  ASSERT_TRUE(waitForFile(board.data("ACCESS.DAT"), 64, 5000));
+  std::string log = readFile(board.data("ACCESS.DAT"));
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(log[0], 1);  // channel
+  EXPECT_EQ(log.substr(2, 5), std::string("TARO\0", 5));
+
   EXPECT_EQ(board.stop(), 0);
+  // Its member data were written back: the protocol chosen in USER.DAT, and
+  // in USERID.DAT the visit's stamps with TARO moved to the front.
+  std::string members = readFile(board.data("USERID.DAT"));
+  EXPECT_EQ(members.substr(0, 5), std::string("TARO\0", 5));
+  std::string taro = memberRecord(members, "TARO");
+  ASSERT_FALSE(taro.empty());
+  EXPECT_NE(taro.substr(40, 10), taroBefore.substr(40, 10)) << "lastLogin and lastLogout are stamped";
+  size_t memberNo = static_cast<uint8_t>(taro[50]) | (static_cast<uint8_t>(taro[51]) << 8);
+  std::string personal = readFile(board.data("USER.DAT"));
+  ASSERT_GE(personal.size(), (memberNo + 1) * 256);
+  EXPECT_EQ(personal[memberNo * 256 + 188], 2) << "default protocol YMODEM";
 }
 
 TEST(DemoCall, GarbageAtEveryPromptNeverBreaksTheHost) {

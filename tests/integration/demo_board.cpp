@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstdlib>
+#include <utility>
 
 namespace velt::itest {
 
@@ -38,6 +41,20 @@ int DemoBoard::stop() {
 Caller::Caller(int port) { fd_ = connectLoopback(port); }
 
 Caller::~Caller() { hangUp(); }
+
+Caller::Caller(Caller&& other) noexcept { *this = std::move(other); }
+
+Caller& Caller::operator=(Caller&& other) noexcept {
+  if (this == &other) return *this;
+  hangUp();
+  fd_ = std::exchange(other.fd_, -1);
+  got_ = std::move(other.got_);
+  mark_ = std::exchange(other.mark_, 0);
+  lastMark_ = std::exchange(other.lastMark_, 0);
+  telnetState_ = std::exchange(other.telnetState_, 0);
+  other.got_.clear();
+  return *this;
+}
 
 void Caller::hangUp() {
   if (fd_ >= 0) close(fd_);
@@ -81,23 +98,51 @@ void Caller::readSome(int timeoutMs) {
   }
 }
 
-bool Caller::expect(const std::string& want, int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 20) {
-    size_t at = got_.find(want, mark_);
-    if (at != std::string::npos) {
-      mark_ = at + want.size();
-      return true;
-    }
-    if (fd_ < 0) return false;
-    readSome(20);
+namespace {
+
+int64_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool Caller::arrived(const std::string& want, int timeoutMs) {
+  if (!usableNeedle(want)) return false;
+  int64_t end = nowMs() + timeoutMs;
+  for (;;) {
+    if (got_.find(want, mark_) != std::string::npos) return true;
+    int64_t left = end - nowMs();
+    if (fd_ < 0 || left <= 0) return false;
+    readSome(static_cast<int>(left < 20 ? left : 20));
   }
-  return false;
+}
+
+bool Caller::expect(const std::string& want, int timeoutMs) {
+  if (!arrived(want, timeoutMs)) return false;
+  lastMark_ = mark_;
+  mark_ = got_.find(want, mark_) + want.size();
+  return true;
 }
 
 void Caller::send(const std::string& text) { sendRaw(text); }
 
 void Caller::sendRaw(const std::string& bytes) {
   if (fd_ >= 0 && write(fd_, bytes.data(), bytes.size()) < 0) hangUp();
+}
+
+Caller answeredCaller(int port, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  for (;;) {
+    Caller caller(port);
+    int64_t left = end - nowMs();
+    if (caller.arrived("User_ID :", static_cast<int>(left < 6000 ? left : 6000)) || nowMs() >= end) return caller;
+    // Calling again at once would find the line resetting its modem once
+    // more for the call just given up.
+    caller.hangUp();
+    sleep(3);
+  }
 }
 
 bool logIn(Caller& caller, const std::string& id, const std::string& password) {

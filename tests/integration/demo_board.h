@@ -32,16 +32,27 @@ class DemoBoard {
   bool stopped_ = false;
 };
 
-// A caller on a socket: strips telnet commands from what it reads.
+// A caller on a socket: strips telnet commands from what it reads. It owns
+// its socket, so it can be moved but not copied.
 class Caller {
  public:
+  Caller() = default;  // no connection yet
   explicit Caller(int port);
   ~Caller();
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+  Caller(Caller&& other) noexcept;
+  Caller& operator=(Caller&& other) noexcept;
   bool connected() const { return fd_ >= 0; }
   // Waits until the text has arrived since the last mark; returns false on
   // time-out. String literals in the tests are Shift-JIS already (the
   // project compiles every narrow literal to it), as the host speaks.
   bool expect(const std::string& text, int timeoutMs = 10000);
+  // The same wait, leaving the mark where it was.
+  bool arrived(const std::string& text, int timeoutMs = 10000);
+  // What the last expect() that matched took: from the mark before it to
+  // the end of its text.
+  std::string lastTaken() const { return got_.substr(lastMark_, mark_ - lastMark_); }
   // Sends the text (Shift-JIS) as it is.
   void send(const std::string& text);
   void sendRaw(const std::string& bytes);
@@ -56,8 +67,17 @@ class Caller {
   int fd_ = -1;
   std::string got_;
   size_t mark_ = 0;
+  size_t lastMark_ = 0;
   int telnetState_ = 0;
 };
+
+// A caller whose call the line on `port` has answered ("User_ID :" has
+// arrived, still unread). A line that has just ended a call needs a few
+// seconds to hang up and ready its modem again: a caller who comes too
+// early is turned away (BUSY), or is connected but never greeted while the
+// host resets the modem. This calls again, after six seconds without a
+// greeting and a pause, until the line answers or the time runs out.
+Caller answeredCaller(int port, int timeoutMs = 40000);
 
 // Logs a member in on an open caller; false when a prompt did not come.
 bool logIn(Caller& caller, const std::string& id, const std::string& password);

@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace velt::itest {
 
@@ -103,6 +106,7 @@ void HostProcess::drain(int timeoutMs) {
 }
 
 bool HostProcess::waitForOutput(const std::string& needle, int timeoutMs) {
+  if (!usableNeedle(needle)) return false;
   int64_t end = nowMs() + timeoutMs;
   while (output_.find(needle) == std::string::npos) {
     int64_t left = end - nowMs();
@@ -141,7 +145,8 @@ TempDir::TempDir() {
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/velt-itest-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  if (mkdtemp(buf.data())) path_ = buf.data();
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory from " + tmpl);
+  path_ = buf.data();
 }
 
 TempDir::~TempDir() {
@@ -153,6 +158,10 @@ TempDir::~TempDir() {
 
 std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    ADD_FAILURE() << "cannot read " << path;
+    return "";
+  }
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
@@ -166,6 +175,22 @@ void writeFile(const std::string& path, const std::string& bytes) {
 bool fileExists(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0;
+}
+
+bool waitForFile(const std::string& path, size_t size, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  for (;;) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) >= size) return true;
+    if (nowMs() >= end) return false;
+    usleep(20000);
+  }
+}
+
+bool usableNeedle(const std::string& needle) {
+  if (!needle.empty()) return true;
+  ADD_FAILURE() << "a wait for the empty text matches at once: name the text to wait for";
+  return false;
 }
 
 std::vector<std::string> listDir(const std::string& path) {
@@ -196,6 +221,7 @@ int connectLoopback(int port, int timeoutMs) {
 }
 
 bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs) {
+  if (!usableNeedle(needle)) return false;
   int64_t end = nowMs() + timeoutMs;
   while (got.find(needle) == std::string::npos) {
     int64_t left = end - nowMs();

@@ -39,10 +39,14 @@ class HostProcess {
 };
 
 // A fresh temporary directory, removed with its contents on destruction.
+// Throws when none can be made, so that no test ever works in "" (which
+// would put its files under "/").
 class TempDir {
  public:
   TempDir();
   ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
@@ -50,9 +54,18 @@ class TempDir {
   std::string path_;
 };
 
+// The file's bytes. A file that cannot be read fails the test (and gives
+// ""): a missing file must never pass for an empty one.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// Waits until the file exists and holds at least `size` bytes; false when
+// the time runs out first.
+bool waitForFile(const std::string& path, size_t size, int timeoutMs);
+
+// Every wait for text checks its needle with this: an empty one would match
+// at once and hide what the test meant to wait for, so it fails the test.
+bool usableNeedle(const std::string& needle);
 std::vector<std::string> listDir(const std::string& path);
 
 // Connects to 127.0.0.1:port; returns the socket or -1.

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tests/integration/host_process.h"
+
 namespace velt::itest {
 
 namespace {
@@ -58,6 +60,7 @@ void PtyProgram::send(const std::string& keys) {
 }
 
 bool PtyProgram::expect(const std::string& needle, int timeoutMs) {
+  if (!usableNeedle(needle)) return false;
   int64_t deadline = nowMs() + timeoutMs;
   for (;;) {
     size_t at = output_.find(needle, consumed_);

@@ -8,6 +8,9 @@
 namespace velt::itest {
 namespace {
 
+// The lineOptions words of channels 0-3 in VELT.CFG.
+constexpr size_t kLineOptionsAt = 420;
+
 // A VELT.CFG image built by hand: data path at offset 200, maxLines at 500.
 std::string envImage(const std::string& dataPath, uint16_t maxLines) {
   std::string img(512, '\0');
@@ -113,16 +116,23 @@ TEST(HostStartup, DamagedDataFilesNeitherCrashNorStopTheStart) {
 
 TEST(HostStartup, BadLinesConfigLineIsReportedAndTheOthersOpen) {
   TempDir dir;
-  writeFile(dir.file("VELT.CFG"), envImage("", 2));
+  std::string env = envImage("", 2);
+  env[kLineOptionsAt + 2] = 0x01;  // channel 1 on a direct cable: it answers at once
+  writeFile(dir.file("VELT.CFG"), env);
   int port = freePort();
   writeFile(dir.file("LINES.CFG"), "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n2 carrier-pigeon somewhere\n");
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console"}, dir.path()));
   ASSERT_TRUE(host.waitForOutput("ch.1 をオープンしました.", 10000)) << host.output();
-  EXPECT_TRUE(host.waitForOutput("3", 2000));
+  // The report names the file, the line and what is wrong with it.
+  EXPECT_TRUE(host.waitForOutput("LINES.CFG 3行目: 種類 carrier-pigeon が正しくありません.", 2000)) << host.output();
+  // Channel 1 answers a call: its login prompt arrives after the first CR.
   int fd = connectLoopback(port);
-  EXPECT_GE(fd, 0);
-  if (fd >= 0) close(fd);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "\r", 1), 1);
+  std::string got;
+  EXPECT_TRUE(readUntil(fd, got, "User_ID :", 10000)) << got;
+  close(fd);
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(10000), 0);
   // Line 3 of the file is named in the report, and channel 2 was not opened.

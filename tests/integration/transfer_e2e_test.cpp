@@ -118,6 +118,7 @@ class CallerLine {
   // Waits for the text; what came before it and the text itself are
   // consumed, what came after stays pending (for a transfer that follows).
   bool expect(const std::string& text, int timeoutMs = 20000) {
+    if (!usableNeedle(text)) return false;
     int64_t end = nowMs() + timeoutMs;
     for (;;) {
       size_t at = pending_.find(text);
