@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <cstdlib>
 #include <utility>
 
@@ -97,16 +95,6 @@ void Caller::readSome(int timeoutMs) {
     }
   }
 }
-
-namespace {
-
-int64_t nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 bool Caller::arrived(const std::string& want, int timeoutMs) {
   if (!usableNeedle(want)) return false;

@@ -22,7 +22,6 @@
 
 namespace velt::itest {
 
-namespace {
 // <chrono> is avoided throughout: its literal suffixes do not survive the
 // Shift-JIS execution character set.
 int64_t nowMs() {
@@ -30,7 +29,6 @@ int64_t nowMs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
-}  // namespace
 
 HostProcess::~HostProcess() {
   if (pid_ > 0) {

@@ -3,10 +3,14 @@
 // standard output and error collected, signals and a bounded wait.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace velt::itest {
+
+// Milliseconds on the monotonic clock, for the tests' time limits.
+int64_t nowMs();
 
 class HostProcess {
  public:

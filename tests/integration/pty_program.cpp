@@ -4,7 +4,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,16 +12,6 @@
 #include "tests/integration/host_process.h"
 
 namespace velt::itest {
-
-namespace {
-
-int64_t nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 PtyProgram::~PtyProgram() {
   if (pid_ > 0) {
