@@ -338,7 +338,11 @@ struct StoredFile {
   std::string bytes;  // the attachment as the data file holds it
 };
 
-size_t messageCount(const DemoHost& host) { return readFile(host.boardFile("IDX")).size() / 128; }
+// A board whose index file was never written holds no message.
+size_t messageCount(const DemoHost& host) {
+  std::string index = host.boardFile("IDX");
+  return fileExists(index) ? readFile(index).size() / 128 : 0;
+}
 
 StoredFile storedFile(const DemoHost& host, size_t message) {
   StoredFile f;
