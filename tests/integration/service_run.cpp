@@ -20,7 +20,8 @@ namespace {
 bool waitForLog(HostProcess& process, const std::string& logFile, const std::string& needle, int timeoutMs) {
   if (logFile.empty()) return process.waitForOutput(needle, timeoutMs);
   for (int waited = 0; waited < timeoutMs; waited += 50) {
-    if (readFile(logFile).find(needle) != std::string::npos) return true;
+    // The host creates the file at its start: until then there is nothing to read.
+    if (fileExists(logFile) && readFile(logFile).find(needle) != std::string::npos) return true;
     process.waitForOutput("\x01never", 50);  // keeps the pipe drained
   }
   return false;
