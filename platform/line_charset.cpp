@@ -16,6 +16,10 @@ void CallerCharset::reset() {
   fromCaller_ = std::make_unique<Utf8ToSjis>();
 }
 
+void CallerCharset::resetInput() {
+  if (fromCaller_) fromCaller_->reset();
+}
+
 void CallerCharset::output(uint8_t byte, std::string& out) {
   if (!translating()) {
     out.push_back(static_cast<char>(byte));

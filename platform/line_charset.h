@@ -34,6 +34,8 @@ class CallerCharset {
   bool translating() const { return charset_ == LineCharset::Utf8 && !binary_; }
   // A new caller: no half sequence carries over.
   void reset();
+  // The caller's input so far is dropped: a half sequence is forgotten.
+  void resetInput();
 
  private:
   LineCharset charset_;

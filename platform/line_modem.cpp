@@ -184,10 +184,19 @@ void HayesModem::ring() {
   ++rings_;
   settings_.s[kRegRingCount] = static_cast<uint8_t>(rings_);
   result(ModemResult::Ring);
+  if (autoAnswerDue()) answer();
+}
+
+// Answering needs the terminal ready; a ring that comes while DTR is off
+// (or the answer is held) is counted, and a later one is answered.
+bool HayesModem::autoAnswerDue() const {
   uint8_t answerOn = settings_.s[kRegAutoAnswer];
-  // Answering needs the terminal ready; a ring that comes while DTR is off
-  // is counted, and a later one is answered.
-  if (answerOn > 0 && rings_ >= answerOn && dtr_) answer();
+  return state_ == State::Ringing && answerOn > 0 && rings_ >= answerOn && dtr_ && !answerHeld_;
+}
+
+void HayesModem::holdAnswer(bool on) {
+  answerHeld_ = on;
+  if (autoAnswerDue()) answer();
 }
 
 bool HayesModem::service(uint64_t nowMs) {
@@ -207,8 +216,8 @@ void HayesModem::answer() {
   state_ = State::Online;
   rings_ = 0;
   settings_.s[kRegRingCount] = 0;
-  link_.modemAnswered();
   result(ModemResult::Connect);
+  link_.modemAnswered();  // after CONNECT: the caller's bytes begin here
 }
 
 void HayesModem::hangUp() {

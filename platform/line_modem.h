@@ -85,6 +85,10 @@ class HayesModem {
   void callerLeft();
   // Rings and the no-answer limit; true when something happened.
   bool service(uint64_t nowMs);
+  // While held, rings are not answered by S0 (ATA still answers): the line
+  // holds the answer until the host is done with the last call. Releasing
+  // it answers a caller who has rung often enough already.
+  void holdAnswer(bool on);
 
   bool busy() const { return state_ != State::Idle; }
   bool ringing() const { return state_ == State::Ringing; }
@@ -109,6 +113,7 @@ class HayesModem {
   void result(ModemResult code);
   void info(std::string_view text);
   void ring();
+  bool autoAnswerDue() const;
   void answer();
   void hangUp();
   void reset();
@@ -125,6 +130,7 @@ class HayesModem {
   ModemSettings settings_;
   State state_ = State::Idle;
   bool dtr_ = false;
+  bool answerHeld_ = false;
   int rings_ = 0;
   uint64_t lastRingMs_ = 0;
   uint64_t nextRingMs_ = 0;

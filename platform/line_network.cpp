@@ -115,8 +115,10 @@ void NetworkLine::setBinary(bool on) {
 }
 
 bool NetworkLine::connectionClosed() {
-  if (closed_) closedSeen_ = true;
-  return closed_;
+  bool closed = closed_;
+  if (closed) closedSeen_ = true;
+  if (modem_) modem_->holdAnswer(false);  // may answer a new call at once
+  return closed;
 }
 
 void NetworkLine::sendToCaller(uint8_t byte) {
@@ -149,9 +151,18 @@ void NetworkLine::sendTranslated(const uint8_t* bytes, size_t count) {
 
 void NetworkLine::callEnded(bool hostHungUp) {
   if (!inCall_) return;
+  // What the caller sent and the host has not read goes with the caller;
+  // what came before it (the modem's CONNECT) stays for the host to see.
+  dropHostQueueFrom(callInputMark_);
+  charset_.resetInput();
   inCall_ = false;
   closed_ = true;
   closedSeen_ = hostHungUp;
+  // A modem line takes the next call only when the host is waiting for it
+  // (it reads connectionClosed then), however quickly the next caller
+  // comes: nobody walks into the rest of another caller's session, nor into
+  // the host's re-initialising the modem after the NO CARRIER.
+  if (modem_ && !hostHungUp) modem_->holdAnswer(true);
 }
 
 // ---- the caller's side ----
@@ -180,6 +191,7 @@ void NetworkLine::callerConnected() {
   inCall_ = true;
   closed_ = false;
   closedSeen_ = false;
+  callInputMark_ = hostQueueMark();
 }
 
 void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
@@ -206,8 +218,8 @@ void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
 
 void NetworkLine::callerGone(LinkEnd how) {
   telnet_.reset();
+  callEnded(how == LinkEnd::HungUp);  // before the modem's NO CARRIER, which the host should read
   if (modem_) modem_->callerLeft();
-  callEnded(how == LinkEnd::HungUp);
 }
 
 // ---- the modem's requests ----
@@ -216,6 +228,7 @@ void NetworkLine::modemAnswered() {
   inCall_ = true;
   closed_ = false;
   closedSeen_ = false;
+  callInputMark_ = hostQueueMark();
 }
 
 void NetworkLine::modemHangUp() {

@@ -64,6 +64,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool transmitReady() const override { return link_.queued() < kOutputStagingLimit; }
   void dtrChanged(bool on) override;
   void hostQueueRoom() override { link_.resumeInput(); }
+  void inputDiscarded() override { charset_.resetInput(); }
 
  private:
   // TcpLinkOwner
@@ -104,6 +105,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool inCall_ = false;     // a connection is put through to the host
   bool closed_ = false;     // the last one put through has ended since
   bool closedSeen_ = false; // the host knows (it read connectionClosed or dropped DTR)
+  uint64_t callInputMark_ = 0;  // where the caller's bytes of this call begin in the host queue
   std::string text_;        // scratch: translated bytes
   std::string wire_;        // scratch: bytes for the socket
 };

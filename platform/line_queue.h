@@ -45,6 +45,12 @@ class ByteQueue {
     bytes_.clear();
     head_ = 0;
   }
+  // Keeps the first count bytes (at most size()) and drops the rest.
+  void truncate(size_t count) {
+    if (count >= size()) return;
+    bytes_.resize(head_ + count);
+    if (count == 0) clear();
+  }
 
  private:
   static constexpr size_t kCompactAt = 4096;

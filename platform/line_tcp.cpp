@@ -105,8 +105,8 @@ void TcpLink::onListener(short /*revents*/) {
     closing_ = false;
     writeBlocked_ = false;
     lastOutputMs_ = clock_.nowMs();
-    connEvents_ = POLLIN;
-    reactor_.add(conn_, POLLIN, [this](short revents) { onConnection(revents); });
+    connEvents_ = POLLIN | POLLRDHUP;
+    reactor_.add(conn_, connEvents_, [this](short revents) { onConnection(revents); });
     owner_.callerConnected();
     updateEvents();
   }
@@ -146,6 +146,13 @@ void TcpLink::closeRefused(int fd) {
 }
 
 void TcpLink::onConnection(short revents) {
+  if ((revents & POLLRDHUP) && !closing_) {
+    // The caller hung up. Whatever it sent and the host has not read yet is
+    // for nobody now: the call ends at once instead of after the host has
+    // worked through a flood of input.
+    endConnection(LinkEnd::PeerClosed);
+    return;
+  }
   if (revents & POLLOUT) {
     writeBlocked_ = false;
     flush();
@@ -259,7 +266,7 @@ void TcpLink::endConnection(LinkEnd how) {
 
 void TcpLink::updateEvents() {
   if (conn_ < 0) return;
-  short events = 0;
+  short events = POLLRDHUP;  // the caller's hang-up is seen even while input waits
   if (closing_ || owner_.wantInput()) events |= POLLIN;
   if (writeBlocked_ && !out_.empty()) events |= POLLOUT;
   if (events == connEvents_) return;

@@ -41,6 +41,8 @@ void TtyLine::detach() {
 void TtyLine::peerLost() {
   detach();
   out_.clear();
+  // The other end is gone, and with it whatever it sent that is still unread.
+  discardInput();
   closed_ = true;
 }
 

@@ -26,6 +26,7 @@ class TtyLine : public UsartModel {
  protected:
   bool transmitReady() const override { return out_.size() < kOutputStagingLimit; }
   void hostQueueRoom() override { updateEvents(); }
+  void inputDiscarded() override { charset_.resetInput(); }
 
   // Puts the descriptor in the reactor / takes it out (it stays open).
   void attach();

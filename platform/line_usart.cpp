@@ -65,6 +65,22 @@ void UsartModel::toHost(const uint8_t* bytes, size_t count) {
   // writes without reading).
   if (toHost_.size() + count > kHostQueueCap) return;
   toHost_.append(bytes, count);
+  queuedTotal_ += count;
+}
+
+void UsartModel::dropHostQueueFrom(uint64_t mark) {
+  uint64_t taken = queuedTotal_ - toHost_.size();
+  size_t keep = mark > taken ? static_cast<size_t>(mark - taken) : 0;
+  if (keep >= toHost_.size()) return;
+  bool wasFull = hostQueueFull();
+  queuedTotal_ -= toHost_.size() - keep;
+  toHost_.truncate(keep);
+  if (wasFull && !hostQueueFull()) hostQueueRoom();
+}
+
+void UsartModel::discardInput() {
+  dropHostQueueFrom(0);
+  inputDiscarded();
 }
 
 }  // namespace velt::platform

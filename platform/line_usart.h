@@ -26,6 +26,7 @@ class UsartModel : public LineBackend {
   size_t readBlock(uint8_t* bytes, size_t room) override;
   void writeCommand(uint8_t command) override;
   bool present() const override { return present_; }
+  void discardInput() override;
 
  protected:
   // The DTR or RTS output changed (the mode byte after a reset does not count).
@@ -37,12 +38,19 @@ class UsartModel : public LineBackend {
   // The host took bytes and the staging buffer has room again: a backend
   // that stopped reading its descriptor starts again.
   virtual void hostQueueRoom() {}
+  // discardInput has emptied the staging buffer: the backend forgets any
+  // half-decoded input of its own.
+  virtual void inputDiscarded() {}
 
   // Queues bytes for the host; while the receiver is off they are lost, as
   // on a USART whose receiver is disabled.
   void toHost(const uint8_t* bytes, size_t count);
   void toHost(std::string_view text) { toHost(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
-  void clearHostQueue() { toHost_.clear(); }
+  // Where the next byte for the host will stand in the stream of everything
+  // ever queued; dropHostQueueFrom(mark) later drops what was queued from
+  // that point on and is still waiting (bytes the host took are gone).
+  uint64_t hostQueueMark() const { return queuedTotal_; }
+  void dropHostQueueFrom(uint64_t mark);
   size_t hostQueued() const { return toHost_.size(); }
   bool hostQueueFull() const { return toHost_.size() >= kInputStagingLimit; }
 
@@ -54,6 +62,7 @@ class UsartModel : public LineBackend {
 
  private:
   ByteQueue toHost_;
+  uint64_t queuedTotal_ = 0;  // bytes ever put in toHost_
   bool expectMode_ = true;  // after power-on and an internal reset the next byte is the mode
   uint8_t command_ = 0;
   uint8_t lastByte_ = 0;

@@ -64,6 +64,11 @@ class UsartPort {
     while (n < room && (status() & kRxRdy)) bytes[n++] = readData();
     return n;
   }
+
+  // The call is over: whatever the caller sent and the host has not read
+  // (bytes waiting in the device, half a character in its decoder) is
+  // dropped, so that the next call starts with empty input.
+  virtual void discardInput() {}
 };
 
 }  // namespace velt

@@ -47,6 +47,10 @@ void lineCycle(CallRunner call) {
   logCallStart(ch, currentTask());
   if (ch.lineOptions & kLineDirectCable) {
     call();
+    // On a cable the next call begins at the first line end, whatever came
+    // before it: what this caller typed and the call did not read must not
+    // be it.
+    portDiscardInput(port);
   } else {
     // Output still queued when the caller hangs up is thrown away, so the
     // call's last writes never wait for room on a dead line.
@@ -55,6 +59,9 @@ void lineCycle(CallRunner call) {
     setLineState(8);
     hangUp();
     keepOnCarrierLoss(port);
+    // The bytes still waiting here are read as modem text (NO CARRIER makes
+    // the line initialise its modem again); the next call begins only after
+    // the next CONNECT, and the modem drops a caller's unread bytes itself.
   }
   // Whether anyone logged in makes no difference: the line is hung up and
   // waits again either way.

@@ -103,6 +103,11 @@ void waitForCall() {
       setLineState(w.state);
       w.refresh = false;
     }
+    // Nothing left to read, in the ring or in the device (a NO CARRIER has
+    // been acted on): reading this tells the line that the host is done
+    // with the last call and waits for the next one.
+    UsartPort* device = portDevice(port);
+    if (device && !(portStatus(port) & kRxRdy)) device->connectionClosed();
     sleepTicks(kWaitPollTicks);
   }
   setLineState(kStateConnected);

@@ -156,6 +156,17 @@ void portFlush(int port) {
   b->txTake = b->txPut = b->rxTake = b->rxPut = 0;
 }
 
+void portDiscardInput(int port) {
+  if (UsartPort* device = portDevice(port)) device->discardInput();
+  SerialPort* b = portBlock(port);
+  if (b == nullptr) return;
+  // A full ring turned RTS off, and portGet would turn it on only on its way
+  // down through the low-water mark.
+  if (b->rxCount > kRxLowWater) writeUsartCommand(port, kCmdRunRts);
+  b->rxCount = 0;
+  b->rxTake = b->rxPut = 0;
+}
+
 uint8_t portStatus(int port) {
   UsartPort* device = portDevice(port);
   return device == nullptr ? kNoDevice : device->status();

@@ -36,6 +36,10 @@ int portLastByte(int port);
 int portRxCount(int port);
 int portTxRoom(int port);
 void portFlush(int port);
+// The call is over: the receive ring is emptied and the device drops what
+// it still holds for the host (see UsartPort::discardInput), so that
+// nothing a caller typed reaches the next call.
+void portDiscardInput(int port);
 uint8_t portStatus(int port);
 uint8_t portSignals(int port);
 uint8_t portRing(int port);

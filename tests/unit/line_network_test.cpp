@@ -134,7 +134,8 @@ TEST_F(ModemLine, CallerHangingUpGivesNoCarrier) {
   answer(c);
   c.send("bye");
   c.close();
-  EXPECT_EQ(hostUntil("NO CARRIER\r\n"), "bye\r\nNO CARRIER\r\n");
+  // What the caller sent and the host had not read went with the caller.
+  EXPECT_EQ(hostUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
   EXPECT_FALSE(rig.carrier());
   EXPECT_TRUE(rig.line->connectionClosed());
   // Back in command state, ready for the next call.
@@ -142,6 +143,41 @@ TEST_F(ModemLine, CallerHangingUpGivesNoCarrier) {
   Client next(rig.port());
   EXPECT_EQ(hostUntil("RING\r\n"), "\r\nRING\r\n");
   EXPECT_TRUE(rig.line->connectionClosed());  // until the next call is answered
+}
+
+TEST_F(ModemLine, NextCallerRingsUnansweredUntilTheHostIsDoneWithTheLastCall) {
+  command("ATS0=1\r");
+  {
+    Client first(rig.port());
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  }
+  EXPECT_TRUE(contains(hostUntil("NO CARRIER\r\n"), "CONNECT 2400\r\n\r\nNO CARRIER")) << host;
+  host.clear();
+  Client next(rig.port());
+  // However long it rings, the host has not said it is done with the call.
+  EXPECT_EQ(hostUntil("RING\r\n"), "\r\nRING\r\n");
+  rig.advanceMs(kRingPeriodMs * 2);
+  EXPECT_FALSE(rig.carrier());
+  EXPECT_FALSE(next.eof);
+  // The host waits for the next call: the ringing caller is answered at once.
+  EXPECT_TRUE(rig.line->connectionClosed());
+  EXPECT_TRUE(contains(hostUntil("CONNECT 2400\r\n"), "CONNECT 2400"));
+  EXPECT_TRUE(rig.carrier());
+}
+
+TEST_F(ModemLine, CallerLeavingAtOnceStillLeavesTheHostItsConnect) {
+  rig.line->writeCommand(kCmdRunRts);
+  command("ATS0=1\r");
+  host.clear();
+  {
+    Client c(rig.port());
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+    c.send(std::string(5000, 'x'));
+    rig.pumpUntil([] { return false; }, 5);
+  }
+  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  // The host had read nothing yet: the CONNECT stays, the caller's bytes go.
+  EXPECT_EQ(hostUntil("NO CARRIER\r\n"), "\r\nRING\r\n\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n");
 }
 
 TEST_F(ModemLine, DtrDropSendsQueuedOutputThenHangsUp) {

@@ -1,0 +1,87 @@
+// What a hostile caller leaves behind must not reach anyone else: unread
+// input, a flood, a hang-up in the middle of it. Against the running host
+// on the demo board.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include "tests/integration/demo_board.h"
+
+namespace velt::itest {
+namespace {
+
+std::string randomBytes(size_t count, uint32_t seed) {
+  std::string s(count, '\0');
+  for (auto& c : s) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  return s;
+}
+
+// Calls until the line answers with the ID prompt (a caller who comes while
+// the line is still hanging up hears BUSY or rings unanswered for a while).
+
+bool callUntilPrompt(Caller& caller, int port, int patienceMs) {
+  long start = nowMs();
+  for (;;) {
+    caller = Caller(port);
+    if (caller.expect("User_ID :", 15000)) return true;
+    if (nowMs() - start > patienceMs) return false;
+    caller.hangUp();
+    usleep(300000);
+  }
+}
+
+struct LineCase {
+  const char* kind;
+  const char* charset;
+};
+
+class LeftoverInput : public ::testing::TestWithParam<LineCase> {};
+
+// 8 KiB of random bytes at the ID prompt, then a hang-up: the next caller
+// types TARO and sees only that, and the password prompt.
+TEST_P(LeftoverInput, NeverReachesTheNextCall) {
+  DemoBoard board(GetParam().kind, false, GetParam().charset);
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  for (uint32_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      Caller flood(board.port(1));
+      ASSERT_TRUE(callUntilPrompt(flood, board.port(1), 60000)) << flood.all();
+      flood.sendRaw(randomBytes(8192, round));
+      usleep(200000);
+    }
+    Caller next(board.port(1));
+    ASSERT_TRUE(callUntilPrompt(next, board.port(1), 60000));
+    next.send("TARO\r");
+    ASSERT_TRUE(next.expect("PassWord:")) << next.all();
+    std::string answer = next.all().substr(next.all().rfind("User_ID :"));
+    EXPECT_EQ(answer.find('\a'), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("ＩＤが不正です."), std::string::npos) << answer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LeftoverInput,
+                         ::testing::Values(LineCase{"tcp", "sjis"}, LineCase{"telnet", "utf8"}),
+                         [](const auto& info) { return std::string(info.param.kind) + "_" + info.param.charset; });
+
+// A 64 KiB flood of NULs and a hang-up: the host drops what nobody will
+// read, so a caller one second later is not turned away and is answered.
+TEST(FloodedLine, IsFreeForTheNextCallerAtOnce) {
+  DemoBoard board("tcp");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  {
+    Caller flood(board.port(2));
+    ASSERT_TRUE(flood.expect("User_ID :"));
+    flood.sendRaw(std::string(65536, '\0'));
+  }
+  sleep(1);
+  Caller next(board.port(2));
+  ASSERT_TRUE(next.connected());
+  // One call, no retry: BUSY would close it at once.
+  EXPECT_TRUE(next.expect("User_ID :", 20000)) << next.all();
+  EXPECT_EQ(next.all().find("BUSY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velt::itest
