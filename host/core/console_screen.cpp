@@ -205,7 +205,9 @@ bool stopBox() {
   bool yes = false;
   for (;;) {
     consolePutString(stopBoxAnswerRow(yes).c_str());
-    while (!keyReady()) sleepTicks(33);
+    // A stop signal while the box is up stops the host all the same.
+    while (!keyReady() && !(systemFlags & kSysStop)) sleepTicks(33);
+    if (systemFlags & kSysStop) break;
     int key = readKey();
     if (key == kKeyCr) break;
     if (key == 'Y' || key == 'y') yes = true;
@@ -219,7 +221,8 @@ int chooseChannel() {
   int channel = 1;
   for (;;) {
     showCursorNumber(channel, true);
-    while (!keyReady()) pollWait(7);
+    while (!keyReady() && !(systemFlags & kSysStop)) pollWait(7);
+    if (systemFlags & kSysStop) return 0;
     int key = readKey();
     if (key == kKeyCr) return channel;
     if (key == kKeyEsc) return 0;

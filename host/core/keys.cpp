@@ -40,6 +40,13 @@ void pollCarrier(int channel) {
 
 bool portHasInput(int port) { return portRxCount(port) > 0; }
 
+// A stop (a signal, the operator's command) ends a local call at the console
+// as a lost carrier ends a call on a line: every wait of the call already
+// gives up on that, and the call ends through its logout.
+void pollConsoleStop() {
+  if (systemFlags & kSysStop) channels[0].endFlags |= kEndCarrierLost;
+}
+
 }  // namespace
 
 void sleepForInput(uint16_t ticks) {
@@ -53,7 +60,10 @@ void sleepForInput(uint16_t ticks) {
 
 int keyReady() {
   int channel = currentTask();
-  if (channel == 0) return consolePending() != 0;
+  if (channel == 0) {
+    pollConsoleStop();
+    return consolePending() != 0;
+  }
   pollCarrier(channel);
   return portRxCount(portOfChannel(channel));
 }
@@ -78,7 +88,10 @@ int peekKey() {
 
 int outputRoom() {
   int channel = currentTask();
-  if (channel == 0) return kRingSize;
+  if (channel == 0) {
+    pollConsoleStop();
+    return kRingSize;
+  }
   pollCarrier(channel);
   return portTxRoom(portOfChannel(channel));
 }
