@@ -148,7 +148,10 @@ class LineBackend : public UsartPort {
 // Opens the line the config describes. Never returns nullptr: when the
 // line cannot be opened (kind None, address in use, device missing) the
 // result is an absent port and error says why.
+// Network lines apply limits (when given) to every caller they accept.
+class AddressLimits;
 std::unique_ptr<LineBackend> makeLineBackend(const LineConfig& config, uint16_t lineOptions, Reactor& reactor,
-                                             LineClock& clock, std::string& error);
+                                             LineClock& clock, std::string& error,
+                                             AddressLimits* limits = nullptr);
 
 }  // namespace velt::platform

@@ -29,12 +29,15 @@ std::unique_ptr<LineBackend> opened(std::unique_ptr<Line> line, std::string& err
 }  // namespace
 
 std::unique_ptr<LineBackend> makeLineBackend(const LineConfig& config, uint16_t lineOptions, Reactor& reactor,
-                                             LineClock& clock, std::string& error) {
+                                             LineClock& clock, std::string& error, AddressLimits* limits) {
   error.clear();
   switch (config.kind) {
     case LineKind::Telnet:
-    case LineKind::Tcp:
-      return opened(std::make_unique<NetworkLine>(config, lineOptions, reactor, clock), error);
+    case LineKind::Tcp: {
+      auto line = std::make_unique<NetworkLine>(config, lineOptions, reactor, clock);
+      line->setLimits(limits);
+      return opened(std::move(line), error);
+    }
     case LineKind::Serial:
       return opened(std::make_unique<SerialLine>(config, reactor, clock), error);
     case LineKind::Pty:

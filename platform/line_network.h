@@ -48,6 +48,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   ~NetworkLine() override;
 
   bool open(std::string& error);
+  void setLimits(AddressLimits* limits) { link_.setLimits(limits); }
 
   void writeData(uint8_t byte) override;
   bool movesBlocks() const override { return true; }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/address_limits.h"
 #include "platform/line_address.h"
 
 namespace velt::platform {
@@ -22,6 +23,16 @@ constexpr uint64_t kRefusedLingerMs = 2000;
 constexpr uint64_t kListenerPauseMs = 1000;  // after running out of descriptors
 constexpr size_t kReadChunk = 4096;
 constexpr int kReadRoundsPerEvent = 16;     // then the other lines get their turn
+
+// The caller's address without its port: "127.0.0.1", "::1".
+std::string peerHost(const sockaddr_storage& from) {
+  std::string text = formatAddress(from);
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return text;
+  text.erase(colon);
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  return text;
+}
 
 }  // namespace
 
@@ -82,7 +93,9 @@ std::string TcpLink::peerAddress() const {
 
 void TcpLink::onListener(short /*revents*/) {
   for (;;) {
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage from{};
+    socklen_t fromLength = sizeof from;
+    int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -94,13 +107,17 @@ void TcpLink::onListener(short /*revents*/) {
       }
       return;
     }
+    std::string peer = peerHost(from);
+    if (!admitted(fd, peer)) continue;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (conn_ >= 0 || !owner_.callerMayConnect()) {
+      if (limits_) limits_->released(peer);
       refuse(fd);
       continue;
     }
     conn_ = fd;
+    peer_ = peer;
     out_.clear();
     closing_ = false;
     writeBlocked_ = false;
@@ -110,6 +127,18 @@ void TcpLink::onListener(short /*revents*/) {
     owner_.callerConnected();
     updateEvents();
   }
+}
+
+// The per-address limits come first: a refused caller hears why and is
+// closed at once, whichever line it called.
+bool TcpLink::admitted(int fd, const std::string& peer) {
+  if (limits_ == nullptr) return true;
+  Admission verdict = limits_->admit(peer);
+  if (verdict == Admission::Admitted) return true;
+  std::string_view text = refusalText(verdict);
+  ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(fd);
+  return false;
 }
 
 // A caller who cannot be put through hears "BUSY". The socket stays open a
@@ -257,6 +286,8 @@ void TcpLink::endConnection(LinkEnd how) {
   reactor_.remove(conn_);
   ::close(conn_);
   conn_ = -1;
+  if (limits_) limits_->released(peer_);
+  peer_.clear();
   out_.clear();
   closing_ = false;
   writeBlocked_ = false;

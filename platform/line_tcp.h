@@ -42,9 +42,14 @@ class TcpLinkOwner {
   virtual bool wantInput() = 0;
 };
 
+class AddressLimits;
+
 class TcpLink {
  public:
   TcpLink(Reactor& reactor, LineClock& clock, TcpLinkOwner& owner);
+  // The host's per-address limits, applied to every accepted connection
+  // before anything else (nullptr: none).
+  void setLimits(AddressLimits* limits) { limits_ = limits; }
   ~TcpLink();
   TcpLink(const TcpLink&) = delete;
   TcpLink& operator=(const TcpLink&) = delete;
@@ -80,6 +85,7 @@ class TcpLink {
   void onConnection(short revents);
   void onRefused(int fd, short revents);
   void refuse(int fd);
+  bool admitted(int fd, const std::string& peer);
   void closeRefused(int fd);
   bool readInput();
   bool flush();
@@ -95,7 +101,9 @@ class TcpLink {
   std::string boundAddress_;
   int boundPort_ = 0;
 
+  AddressLimits* limits_ = nullptr;
   int conn_ = -1;
+  std::string peer_;             // the current connection's address, without the port
   short connEvents_ = 0;
   ByteQueue out_;
   bool writeBlocked_ = false;    // the last write stopped short: wait for POLLOUT

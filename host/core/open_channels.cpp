@@ -9,6 +9,7 @@
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/serial/serial_driver.h"
+#include "platform/address_limits.h"
 #include "platform/event_log.h"
 #include "platform/line_backend.h"
 
@@ -18,9 +19,11 @@ namespace {
 
 constexpr int kMaxSerialLines = 3;
 
-// The devices behind ports 0-2 and their clock; they live as long as the host.
+// The devices behind ports 0-2, their clock and the per-address limits of
+// the network lines; they live as long as the host.
 struct LineDevices {
   std::unique_ptr<platform::TickLineClock> clock;
+  std::unique_ptr<platform::AddressLimits> limits;
   std::unique_ptr<platform::LineBackend> ports[kMaxSerialLines];
   uint32_t bitRates[kMaxSerialLines] = {};
 };
@@ -57,13 +60,30 @@ void logOpened(int ch, const platform::LineConfig& config) {
 // the driver's portOpen then refuses; the event log says why.
 void installLine(int ch, const platform::LineConfig& config, platform::Reactor& reactor) {
   std::string error;
-  auto device = platform::makeLineBackend(config, env.lineOptions[ch], reactor, *lineDevices.clock, error);
+  auto device = platform::makeLineBackend(config, env.lineOptions[ch], reactor, *lineDevices.clock, error,
+                                          lineDevices.limits.get());
   if (!error.empty()) printError(error);
   // A bad LINES.CFG entry has been reported already; its channel stays shut.
   if (!device->present()) platform::logEvent(ch, "refused", error.empty() ? "no usable LINES.CFG entry" : error);
   installPortDevice(ch - 1, device.get());
   lineDevices.ports[ch - 1] = std::move(device);
   lineDevices.bitRates[ch - 1] = config.bitRate;
+}
+
+// The console notes every caller the limits turn away.
+void noteRefusal(const std::string& address, platform::Admission why) {
+  const char* reason = why == platform::Admission::TooManyAttempts ? "接続が多すぎます" : "同時接続が多すぎます";
+  std::string text = "\x1b[24;1H\x1b[K" + address + " を断りました (" + reason + ").";
+  consolePutString(text.c_str());
+  platform::logEvent(platform::kHostEvent, "refused", "address=" + address + " reason=" + reason);
+}
+
+void makeLimits() {
+  std::vector<std::string> errors;
+  auto settings = platform::loadLimitsConfig(envFilePath, errors);
+  for (const auto& e : errors) printError(e);
+  lineDevices.limits = std::make_unique<platform::AddressLimits>(*lineDevices.clock, settings);
+  lineDevices.limits->onRefused = noteRefusal;
 }
 
 }  // namespace
@@ -74,6 +94,7 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
   if (lines < 1) return 1;
 
   lineDevices.clock = std::make_unique<platform::TickLineClock>(ticks);
+  makeLimits();
   std::vector<std::string> errors;
   auto configs = platform::loadLinesConfig(envFilePath, speedCode, errors);
   for (const auto& e : errors) {
@@ -123,6 +144,7 @@ void closeChannels() {
     installPortDevice(port, nullptr);
     lineDevices.ports[port].reset();
   }
+  lineDevices.limits.reset();
   lineDevices.clock.reset();
 }
 

@@ -9,7 +9,8 @@
 
 namespace velt::itest {
 
-DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::string& firstLineCharset) {
+DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::string& firstLineCharset,
+                     const std::string& limitsConfig) {
   std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir_.path() + "' >/dev/null";
   if (system(cmd.c_str()) != 0) return;
   std::string lines;
@@ -21,6 +22,7 @@ DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::strin
     lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + " " + charset + "\n";
   }
   writeFile(dir_.file("LINES.CFG"), lines);
+  if (!limitsConfig.empty()) writeFile(dir_.file("LIMITS.CFG"), limitsConfig);
   if (!host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole)) return;
   // The lines listen once "ch.3" has been opened.
   ready_ = host_.waitForOutput("ch.3", 10000);

@@ -12,9 +12,10 @@ class DemoBoard {
  public:
   // Writes the demo board with the given LINES.CFG kind ("telnet" or "tcp")
   // and starts the host on it; ready() tells whether the lines listen. Line 1
-  // uses firstLineCharset ("sjis" or "utf8"), the others sjis.
+  // uses firstLineCharset ("sjis" or "utf8"), the others sjis. A non-empty
+  // limitsConfig is written as LIMITS.CFG.
   explicit DemoBoard(const std::string& kind = "telnet", bool pipeConsole = false,
-                     const std::string& firstLineCharset = "sjis");
+                     const std::string& firstLineCharset = "sjis", const std::string& limitsConfig = "");
   ~DemoBoard();
   bool ready() const { return ready_; }
   int port(int channel) const { return ports_[channel]; }

@@ -6,6 +6,9 @@
 
 #include <time.h>
 
+#include <memory>
+#include <vector>
+
 #include "tests/integration/demo_board.h"
 
 namespace velt::itest {
@@ -81,6 +84,58 @@ TEST(FloodedLine, IsFreeForTheNextCallerAtOnce) {
   // One call, no retry: BUSY would close it at once.
   EXPECT_TRUE(next.expect("User_ID :", 20000)) << next.all();
   EXPECT_EQ(next.all().find("BUSY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velt::itest
+
+namespace velt::itest {
+namespace {
+
+// Reads until the host closes the connection (or 5 s pass).
+std::string untilClosed(Caller& c) {
+  for (int i = 0; i < 250 && c.connected(); ++i) c.expect("\x01never", 20);
+  return c.all();
+}
+
+// connections-per-address: a second connection from the same address, on
+// any line, is told why and closed at once; the console notes it.
+TEST(AddressLimits, SimultaneousConnectionsPerAddress) {
+  DemoBoard board("telnet", false, "sjis", "# test\nconnections-per-address 1\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller first(board.port(1));
+  ASSERT_TRUE(first.expect("User_ID :"));
+  Caller second(board.port(2));
+  EXPECT_NE(untilClosed(second).find("Too many connections from your address."), std::string::npos) << second.all();
+  EXPECT_FALSE(second.connected());
+  EXPECT_TRUE(board.host().waitForOutput("127.0.0.1 ", 5000));
+  // Once the first has gone, the address may call again.
+  first.hangUp();
+  Caller again(board.port(2));
+  EXPECT_TRUE(again.expect("User_ID :", 15000)) << again.all();
+}
+
+// attempts-per-minute: the fourth call within the minute is turned away.
+TEST(AddressLimits, ConnectionAttemptsPerMinute) {
+  DemoBoard board("telnet", false, "sjis", "attempts-per-minute 3\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  for (int i = 0; i < 3; ++i) {
+    Caller c(board.port(1 + i));
+    EXPECT_TRUE(c.expect("Connect.", 15000)) << i;
+  }
+  Caller fourth(board.port(3));
+  EXPECT_NE(untilClosed(fourth).find("Too many calls from your address"), std::string::npos) << fourth.all();
+}
+
+// Without LIMITS.CFG nothing is limited.
+TEST(AddressLimits, OffByDefault) {
+  DemoBoard board("telnet");
+  ASSERT_TRUE(board.ready());
+  std::vector<std::unique_ptr<Caller>> callers;
+  for (int ch = 1; ch <= 3; ++ch) {
+    callers.push_back(std::make_unique<Caller>(board.port(ch)));
+    EXPECT_TRUE(callers.back()->expect("User_ID :", 15000)) << ch;
+  }
 }
 
 }  // namespace

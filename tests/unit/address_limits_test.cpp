@@ -1,0 +1,62 @@
+// Per-address limits of the network lines, on a virtual clock.
+#include "platform/address_limits.h"
+
+#include <gtest/gtest.h>
+
+namespace velt::platform {
+namespace {
+
+struct FakeClock : LineClock {
+  uint64_t ms = 1000;
+  uint64_t nowMs() override { return ms; }
+};
+
+TEST(AddressLimitsTest, AttemptsPerMinuteCountsEveryCallInTheLastSixtySeconds) {
+  FakeClock clock;
+  AddressLimits limits(clock, {2, 0});
+  std::vector<std::string> refused;
+  limits.onRefused = [&](const std::string& a, Admission) { refused.push_back(a); };
+  EXPECT_EQ(limits.admit("10.0.0.1"), Admission::Admitted);
+  clock.ms += 30000;
+  EXPECT_EQ(limits.admit("10.0.0.1"), Admission::Admitted);
+  EXPECT_EQ(limits.admit("10.0.0.1"), Admission::TooManyAttempts);
+  EXPECT_EQ(limits.admit("10.0.0.2"), Admission::Admitted);  // another address has its own count
+  clock.ms += 30000;  // the first call is a minute old now
+  EXPECT_EQ(limits.admit("10.0.0.1"), Admission::TooManyAttempts);  // the refused one still counts
+  clock.ms += 60000;
+  EXPECT_EQ(limits.admit("10.0.0.1"), Admission::Admitted);
+  EXPECT_EQ(refused, (std::vector<std::string>{"10.0.0.1", "10.0.0.1"}));
+}
+
+TEST(AddressLimitsTest, ConnectionsPerAddressUntilReleased) {
+  FakeClock clock;
+  AddressLimits limits(clock, {0, 2});
+  EXPECT_EQ(limits.admit("::1"), Admission::Admitted);
+  EXPECT_EQ(limits.admit("::1"), Admission::Admitted);
+  EXPECT_EQ(limits.admit("::1"), Admission::TooManyConnections);
+  limits.released("::1");
+  EXPECT_EQ(limits.admit("::1"), Admission::Admitted);
+  clock.ms += 600000;  // open connections are never forgotten
+  EXPECT_EQ(limits.admit("::1"), Admission::TooManyConnections);
+}
+
+TEST(AddressLimitsTest, NothingIsLimitedByDefault) {
+  FakeClock clock;
+  AddressLimits limits(clock, {});
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(limits.admit("10.0.0.1"), Admission::Admitted);
+}
+
+TEST(AddressLimitsTest, ConfigLinesAndErrors) {
+  std::vector<std::string> errors;
+  auto s = parseLimitsConfig("# limits\nattempts-per-minute 5\n\nconnections-per-address 2 # one each\nbogus 3\n"
+                             "attempts-per-minute x\n",
+                             errors);
+  EXPECT_EQ(s.attemptsPerMinute, 5);
+  EXPECT_EQ(s.connectionsPerAddress, 2);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("5"), std::string::npos);
+  EXPECT_NE(errors[1].find("6"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velt::platform
