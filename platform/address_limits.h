@@ -1,11 +1,14 @@
 // Limits per caller address that every network listener applies before it
-// puts a connection through: connection attempts per minute and connections
-// open at once. All are off (0) unless LIMITS.CFG beside the environment
-// file turns them on; a refused caller hears a short text and is closed at
-// once, and the host is told so that the console can note it.
+// puts a connection through: connection attempts per minute, connections
+// open at once, and a ban on an address after repeated failed logins. All
+// are off (0) unless LIMITS.CFG beside the environment file turns them on;
+// a refused caller hears a short text and is closed at once, and the host is
+// told so that the console can note it. LIMITS.CFG also holds the lines'
+// idle time-outs, which the host applies itself.
 //
 // Every listener calls admit() with the peer's address for each accepted
-// socket and released() when an admitted connection ends.
+// socket, released() when an admitted connection ends and failedLogin()
+// when its caller fails a login.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +26,38 @@ namespace velt::platform {
 struct AddressLimitSettings {
   int attemptsPerMinute = 0;      // connection attempts from one address in 60 s; 0 = no limit
   int connectionsPerAddress = 0;  // connections from one address open at once; 0 = no limit
+  int failedLogins = 0;           // this many failed logins within the window ban the address; 0 = never
+  int failedLoginWindowSeconds = 600;
+  int banSeconds = 900;
 };
 
-// Reads LIMITS.CFG text: "attempts-per-minute N" and "connections-per-address N",
-// '#' starts a comment. A bad line appends a message naming its line number
-// to errors and is ignored.
-AddressLimitSettings parseLimitsConfig(std::string_view text, std::vector<std::string>& errors);
+// A line's idle time-out: a caller who sends nothing this long is warned
+// and then hung up.
+struct IdleTimeout {
+  int seconds = 0;          // 0 = none
+  bool afterLogin = false;  // also once a member is logged in (else only before)
+};
+
+struct LimitsConfig {
+  AddressLimitSettings address;
+  IdleTimeout idle[kMaxLineChannels + 1];  // by channel
+};
+
+// Reads LIMITS.CFG text, one setting a line, '#' starting a comment:
+//   attempts-per-minute N        connections-per-address N
+//   failed-logins N              failed-login-window SECONDS     ban-seconds SECONDS
+//   idle-timeout CHANNEL SECONDS [login]
+// A bad line appends a message naming its line number to errors and is
+// ignored.
+LimitsConfig parseLimitsConfig(std::string_view text, std::vector<std::string>& errors);
 // LIMITS.CFG beside the environment file; missing means no limits.
-AddressLimitSettings loadLimitsConfig(const std::string& envFilePath, std::vector<std::string>& errors);
+LimitsConfig loadLimitsConfig(const std::string& envFilePath, std::vector<std::string>& errors);
 
 enum class Admission {
   Admitted,
   TooManyAttempts,
   TooManyConnections,
+  Banned,
 };
 
 class AddressLimits {
@@ -46,14 +68,19 @@ class AddressLimits {
   // open until released().
   Admission admit(const std::string& address);
   void released(const std::string& address);
+  // The caller at address failed a login (wrong ID or password).
+  void failedLogin(const std::string& address);
   // Told of every refusal (address, reason), for the console.
   std::function<void(const std::string&, Admission)> onRefused;
 
  private:
   struct PerAddress {
     std::deque<uint64_t> attemptsMs;
+    std::deque<uint64_t> failuresMs;
+    uint64_t bannedUntilMs = 0;
     int open = 0;
   };
+  bool banned(const PerAddress& a, uint64_t now) const { return now < a.bannedUntilMs; }
   void forgetIdle();
 
   LineClock& clock_;

@@ -49,6 +49,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
 
   bool open(std::string& error);
   void setLimits(AddressLimits* limits) { link_.setLimits(limits); }
+  void callerFailedLogin() override { link_.callerFailedLogin(); }
 
   void writeData(uint8_t byte) override;
   bool movesBlocks() const override { return true; }

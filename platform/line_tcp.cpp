@@ -141,6 +141,10 @@ bool TcpLink::admitted(int fd, const std::string& peer) {
   return false;
 }
 
+void TcpLink::callerFailedLogin() {
+  if (limits_ && conn_ >= 0) limits_->failedLogin(peer_);
+}
+
 // A caller who cannot be put through hears "BUSY". The socket stays open a
 // moment so that the text is not lost to a reset when the caller has sent
 // something we never read.

@@ -50,6 +50,8 @@ class TcpLink {
   // The host's per-address limits, applied to every accepted connection
   // before anything else (nullptr: none).
   void setLimits(AddressLimits* limits) { limits_ = limits; }
+  // The current caller failed a login: counted against its address.
+  void callerFailedLogin();
   ~TcpLink();
   TcpLink(const TcpLink&) = delete;
   TcpLink& operator=(const TcpLink&) = delete;

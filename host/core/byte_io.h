@@ -38,9 +38,16 @@ int outputRoom();
 // waiting in its receive ring: the poll interval of an input wait is its
 // longest pause, never a delay added to a key. The console (task 0) returns
 // after one round of the other tasks, as with sleepTicks.
+// On a line with an idle time-out (LIMITS.CFG) this is where the caller's
+// silence is counted, warned about and, at the limit, hung up.
 void sleepForInput(uint16_t ticks);
+// Starts the own channel's idle count afresh (a key, a new call).
+void resetIdle();
 // Empties the console key pushback (start-up, tests).
 void resetConsoleInput();
+// The caller on the own line failed a login; the line's device counts it
+// against the caller's address (the console has none).
+void noteFailedLogin();
 
 // The serial port of channel n (n >= 1).
 inline int portOfChannel(int channel) { return channel - 1; }

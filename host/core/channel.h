@@ -50,6 +50,14 @@ struct ChannelContext {
   uint16_t noticeCount = 0;
   uint8_t* readerContext = nullptr;    // kReaderContextSize bytes
   uint8_t unreadSearch[2] = {};
+  // Idle time-out from LIMITS.CFG: seconds without a key before the host
+  // hangs up (0 = none), whether it also holds once a member is logged in,
+  // the ticks spent waiting for a key since the last one, and whether the
+  // caller has been warned.
+  uint16_t idleLimitSeconds = 0;
+  bool idleAfterLogin = false;
+  uint32_t idleTicks = 0;
+  bool idleWarned = false;
 };
 
 // systemFlags bits.

@@ -3,8 +3,11 @@
 // keyReady and outputRoom are also where a lost carrier is noticed.
 #include "host/core/byte_io.h"
 #include "host/core/channel.h"
+#include "host/core/kernel.h"
+#include "host/core/modem_dialogue.h"
 #include "host/serial/serial_driver.h"
 #include "platform/console.h"
+#include "platform/tick_source.h"
 #include "shared/env_config.h"
 
 namespace velt {
@@ -40,6 +43,32 @@ void pollCarrier(int channel) {
 
 bool portHasInput(int port) { return portRxCount(port) > 0; }
 
+constexpr uint32_t kIdleWarningLeadTicks = 60 * platform::kTicksPerSecond;
+constexpr char kIdleWarningText[] = "\r\n*** 入力がありません. まもなく回線を切断します ***\r\n";
+constexpr char kIdleHangUpText[] = "\r\n*** 入力がないため回線を切断します ***\r\n";
+
+// The idle time-out of the own line (LIMITS.CFG): the ticks a caller spends
+// sending nothing while the host waits for a key add up. A minute before the
+// limit (half-way for limits under two minutes) the caller is warned; at the
+// limit the line hangs up and the call ends as with a lost carrier.
+void watchIdle(ChannelContext& ch, uint16_t waited) {
+  if (ch.idleLimitSeconds == 0 || ch.endFlags != 0) return;
+  if ((ch.statusFlags & kStatusLoggedIn) && !ch.idleAfterLogin) return;
+  ch.idleTicks += waited;
+  uint32_t limit = static_cast<uint32_t>(ch.idleLimitSeconds) * platform::kTicksPerSecond;
+  uint32_t lead = limit / 2 < kIdleWarningLeadTicks ? limit / 2 : kIdleWarningLeadTicks;
+  if (ch.idleTicks >= limit) {
+    putString(kIdleHangUpText);
+    hangUp();
+    ch.endFlags |= kEndCarrierLost;
+    return;
+  }
+  if (!ch.idleWarned && ch.idleTicks >= limit - lead) {
+    ch.idleWarned = true;
+    putString(kIdleWarningText);
+  }
+}
+
 // A stop (a signal, the operator's command) ends a local call at the console
 // as a lost carrier ends a call on a line: every wait of the call already
 // gives up on that, and the call ends through its logout.
@@ -55,7 +84,15 @@ void sleepForInput(uint16_t ticks) {
     sleepTicks(ticks);
     return;
   }
+  uint16_t before = tickCount();
   sleepUntil(ticks, &portHasInput, portOfChannel(channel));
+  watchIdle(channels[channel], static_cast<uint16_t>(tickCount() - before));
+}
+
+void resetIdle() {
+  ChannelContext& ch = channels[currentTask()];
+  ch.idleTicks = 0;
+  ch.idleWarned = false;
 }
 
 int keyReady() {
@@ -70,7 +107,11 @@ int keyReady() {
 
 int readKey() {
   int channel = currentTask();
-  if (channel != 0) return portGet(portOfChannel(channel));
+  if (channel != 0) {
+    int byte = portGet(portOfChannel(channel));
+    if (byte >= 0) resetIdle();
+    return byte;
+  }
   if (consolePushback != 0) {
     uint8_t key = consolePushback;
     consolePushback = 0;
@@ -97,5 +138,11 @@ int outputRoom() {
 }
 
 void resetConsoleInput() { consolePushback = 0; }
+
+void noteFailedLogin() {
+  int channel = currentTask();
+  if (channel == 0) return;
+  if (UsartPort* device = portDevice(portOfChannel(channel))) device->callerFailedLogin();
+}
 
 }  // namespace velt

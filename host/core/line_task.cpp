@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
 #include "host/core/idle_member.h"
@@ -45,6 +46,7 @@ void lineCycle(CallRunner call) {
   int port = currentTask() - 1;
   waitForCall();
   logCallStart(ch, currentTask());
+  resetIdle();
   if (ch.lineOptions & kLineDirectCable) {
     call();
     // On a cable the next call begins at the first line end, whatever came

@@ -72,7 +72,9 @@ void installLine(int ch, const platform::LineConfig& config, platform::Reactor& 
 
 // The console notes every caller the limits turn away.
 void noteRefusal(const std::string& address, platform::Admission why) {
-  const char* reason = why == platform::Admission::TooManyAttempts ? "接続が多すぎます" : "同時接続が多すぎます";
+  const char* reason = why == platform::Admission::TooManyAttempts      ? "接続が多すぎます"
+                       : why == platform::Admission::TooManyConnections ? "同時接続が多すぎます"
+                                                                        : "ログイン失敗が多すぎます";
   std::string text = "\x1b[24;1H\x1b[K" + address + " を断りました (" + reason + ").";
   consolePutString(text.c_str());
   platform::logEvent(platform::kHostEvent, "refused", "address=" + address + " reason=" + reason);
@@ -80,9 +82,13 @@ void noteRefusal(const std::string& address, platform::Admission why) {
 
 void makeLimits() {
   std::vector<std::string> errors;
-  auto settings = platform::loadLimitsConfig(envFilePath, errors);
+  auto config = platform::loadLimitsConfig(envFilePath, errors);
   for (const auto& e : errors) printError(e);
-  lineDevices.limits = std::make_unique<platform::AddressLimits>(*lineDevices.clock, settings);
+  lineDevices.limits = std::make_unique<platform::AddressLimits>(*lineDevices.clock, config.address);
+  for (int ch = 1; ch < kMaxChannels && ch <= platform::kMaxLineChannels; ++ch) {
+    channels[ch].idleLimitSeconds = static_cast<uint16_t>(config.idle[ch].seconds);
+    channels[ch].idleAfterLogin = config.idle[ch].afterLogin;
+  }
   lineDevices.limits->onRefused = noteRefusal;
 }
 

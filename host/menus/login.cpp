@@ -31,6 +31,7 @@ MemberRecord* loginAttempt() {
   if (member == nullptr) {
     logLoginFailed(nullptr);
     pagedLine("ＩＤが不正です.");
+    noteFailedLogin();
     return nullptr;
   }
   std::string stored = fixedString(member->password);
@@ -43,6 +44,7 @@ MemberRecord* loginAttempt() {
   if (equalsIgnoreAsciiCase(typed, stored)) return member;
   logLoginFailed(member);
   pagedLine("パスワードが不正です.");
+  noteFailedLogin();
   return nullptr;
 }
 

@@ -140,3 +140,44 @@ TEST(AddressLimits, OffByDefault) {
 
 }  // namespace
 }  // namespace velt::itest
+
+namespace velt::itest {
+namespace {
+
+// failed-logins: after two wrong IDs the address is refused for a while.
+TEST(AddressLimits, FailedLoginsBanTheAddress) {
+  DemoBoard board("telnet", false, "sjis", "failed-logins 2\nban-seconds 60\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  {
+    Caller c(board.port(1));
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(c.expect("User_ID :")) << c.all();
+      c.send("NOBODY\r");
+      ASSERT_TRUE(c.expect("ＩＤが不正です.")) << c.all();
+    }
+  }
+  Caller next(board.port(2));
+  EXPECT_NE(untilClosed(next).find("Too many failed logins from your address"), std::string::npos) << next.all();
+  EXPECT_TRUE(board.host().waitForOutput("127.0.0.1 ", 5000));
+}
+
+// idle-timeout: a caller who sends nothing at the ID prompt is warned, then
+// hung up.
+TEST(IdleTimeoutLine, SilentCallerIsWarnedThenHungUp) {
+  DemoBoard board("telnet", false, "sjis", "idle-timeout 1 6\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller c(board.port(1));
+  ASSERT_TRUE(c.expect("User_ID :"));
+  EXPECT_TRUE(c.expect("まもなく回線を切断します", 8000)) << c.all();
+  EXPECT_TRUE(c.expect("入力がないため回線を切断します", 8000)) << c.all();
+  untilClosed(c);
+  EXPECT_FALSE(c.connected());
+  // A line without the setting keeps its caller.
+  Caller other(board.port(2));
+  ASSERT_TRUE(other.expect("User_ID :"));
+  EXPECT_FALSE(other.expect("まもなく回線を切断します", 8000));
+  EXPECT_TRUE(other.connected());
+}
+
+}  // namespace
+}  // namespace velt::itest

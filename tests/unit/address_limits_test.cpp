@@ -46,16 +46,50 @@ TEST(AddressLimitsTest, NothingIsLimitedByDefault) {
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(limits.admit("10.0.0.1"), Admission::Admitted);
 }
 
+TEST(AddressLimitsTest, FailedLoginsWithinTheWindowBanTheAddressForAWhile) {
+  FakeClock clock;
+  AddressLimitSettings settings;
+  settings.failedLogins = 3;
+  settings.failedLoginWindowSeconds = 60;
+  settings.banSeconds = 300;
+  AddressLimits limits(clock, settings);
+  limits.failedLogin("10.0.0.9");
+  limits.failedLogin("10.0.0.9");
+  clock.ms += 61000;  // the first two have left the window
+  limits.failedLogin("10.0.0.9");
+  EXPECT_EQ(limits.admit("10.0.0.9"), Admission::Admitted);
+  limits.released("10.0.0.9");
+  limits.failedLogin("10.0.0.9");
+  limits.failedLogin("10.0.0.9");  // three within a minute
+  EXPECT_EQ(limits.admit("10.0.0.9"), Admission::Banned);
+  EXPECT_EQ(limits.admit("10.0.0.8"), Admission::Admitted);
+  clock.ms += 299000;
+  EXPECT_EQ(limits.admit("10.0.0.9"), Admission::Banned);
+  clock.ms += 1000;
+  EXPECT_EQ(limits.admit("10.0.0.9"), Admission::Admitted);
+}
+
 TEST(AddressLimitsTest, ConfigLinesAndErrors) {
   std::vector<std::string> errors;
-  auto s = parseLimitsConfig("# limits\nattempts-per-minute 5\n\nconnections-per-address 2 # one each\nbogus 3\n"
-                             "attempts-per-minute x\n",
+  auto c = parseLimitsConfig("# limits\nattempts-per-minute 5\n\nconnections-per-address 2 # one each\nbogus 3\n"
+                             "attempts-per-minute x\nfailed-logins 4\nfailed-login-window 120\nban-seconds 60\n"
+                             "idle-timeout 1 300\nidle-timeout 3 90 login\nidle-timeout 0 10\nidle-timeout 2 10 later\n",
                              errors);
-  EXPECT_EQ(s.attemptsPerMinute, 5);
-  EXPECT_EQ(s.connectionsPerAddress, 2);
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_NE(errors[0].find("5"), std::string::npos);
-  EXPECT_NE(errors[1].find("6"), std::string::npos);
+  EXPECT_EQ(c.address.attemptsPerMinute, 5);
+  EXPECT_EQ(c.address.connectionsPerAddress, 2);
+  EXPECT_EQ(c.address.failedLogins, 4);
+  EXPECT_EQ(c.address.failedLoginWindowSeconds, 120);
+  EXPECT_EQ(c.address.banSeconds, 60);
+  EXPECT_EQ(c.idle[1].seconds, 300);
+  EXPECT_FALSE(c.idle[1].afterLogin);
+  EXPECT_EQ(c.idle[3].seconds, 90);
+  EXPECT_TRUE(c.idle[3].afterLogin);
+  EXPECT_EQ(c.idle[2].seconds, 0);
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_NE(errors[0].find(" 5 "), std::string::npos);
+  EXPECT_NE(errors[1].find(" 6 "), std::string::npos);
+  EXPECT_NE(errors[2].find(" 12 "), std::string::npos);
+  EXPECT_NE(errors[3].find(" 13 "), std::string::npos);
 }
 
 }  // namespace
