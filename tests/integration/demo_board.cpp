@@ -9,20 +9,26 @@
 
 namespace velt::itest {
 
-DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::string& firstLineCharset,
-                     const std::string& limitsConfig) {
-  std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir_.path() + "' >/dev/null";
-  if (system(cmd.c_str()) != 0) return;
+bool writeDemoBoard(const TempDir& dir, const std::string& kind, const std::string& firstLineCharset,
+                    const std::string& limitsConfig, int ports[4]) {
+  std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir.path() + "' >/dev/null";
+  if (system(cmd.c_str()) != 0) return false;
   std::string lines;
   for (int ch = 1; ch <= 3; ++ch) {
-    ports_[ch] = freePort();
+    ports[ch] = freePort();
     // Callers here speak Shift-JIS, as the tests' string literals do,
     // unless line 1 is asked to speak UTF-8.
     const std::string& charset = ch == 1 ? firstLineCharset : std::string("sjis");
-    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports_[ch]) + " " + charset + "\n";
+    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports[ch]) + " " + charset + "\n";
   }
-  writeFile(dir_.file("LINES.CFG"), lines);
-  if (!limitsConfig.empty()) writeFile(dir_.file("LIMITS.CFG"), limitsConfig);
+  writeFile(dir.file("LINES.CFG"), lines);
+  if (!limitsConfig.empty()) writeFile(dir.file("LIMITS.CFG"), limitsConfig);
+  return true;
+}
+
+DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::string& firstLineCharset,
+                     const std::string& limitsConfig) {
+  if (!writeDemoBoard(dir_, kind, firstLineCharset, limitsConfig, ports_)) return;
   if (!host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole)) return;
   // The lines listen once "ch.3" has been opened.
   ready_ = host_.waitForOutput("ch.3", 10000);

@@ -8,6 +8,12 @@
 
 namespace velt::itest {
 
+// Writes the demo board into dir with three lines of the given kind on free
+// loopback ports (returned in ports[1] to ports[3]) and, when not empty,
+// LIMITS.CFG; false when the board could not be written.
+bool writeDemoBoard(const TempDir& dir, const std::string& kind, const std::string& firstLineCharset,
+                    const std::string& limitsConfig, int ports[4]);
+
 class DemoBoard {
  public:
   // Writes the demo board with the given LINES.CFG kind ("telnet" or "tcp")

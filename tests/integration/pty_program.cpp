@@ -62,6 +62,10 @@ bool PtyProgram::expect(const std::string& needle, int timeoutMs) {
   }
 }
 
+void PtyProgram::signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
 int PtyProgram::wait(int timeoutMs) {
   int64_t deadline = nowMs() + timeoutMs;
   while (nowMs() < deadline) {

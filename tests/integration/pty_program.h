@@ -22,6 +22,7 @@ class PtyProgram {
   void send(const std::string& keys);
   // Waits for needle in the output not yet consumed, and consumes up to its end.
   bool expect(const std::string& needle, int timeoutMs = 5000);
+  void signal(int sig);
   // Exit status, or -1 when the program did not end in time.
   int wait(int timeoutMs);
   const std::string& output() const { return output_; }

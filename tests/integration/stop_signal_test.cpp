@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "tests/integration/demo_board.h"
+#include "tests/integration/pty_program.h"
 
 namespace velt::itest {
 namespace {
 
-// One thing a case does before the signal: keys at the console or text
-// from a caller on line 1, then what must come back (console output is
-// UTF-8, so its needles are ASCII).
+// One thing a case does before the signal: keys at the console (the host
+// runs on a pseudo-terminal) or text from a caller on line 1, then what
+// must come back.
 struct Step {
   bool console;
   const char* send;
@@ -49,8 +50,8 @@ const StopCase kCases[] = {
       {true, "N\r", "User_ID"},
       {true, "TARO\r", "Title:"},
       {true, "stopping\r", ""}}},
-    {"ConsoleStopBox", SIGTERM, {{true, "Q", ""}}},
-    {"ConsoleMonitorChoice", SIGINT, {{true, "M", ""}}},
+    {"ConsoleStopBox", SIGTERM, {{true, "Q", "終了します"}}},
+    {"ConsoleMonitorChoice", SIGINT, {{true, "M", "\x1b[7;8H\x1b[33;7m 1"}}},  // the cursor on line 1
     {"CallerPassword", SIGTERM, {{false, "", "User_ID :"}, {false, "TARO\r", "PassWord:"}}},
     {"CallerMenu", SIGHUP, lineLoggedIn({})},
     {"CallerEditor",
@@ -66,15 +67,18 @@ class StopSignal : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StopSignal, StopsTheHostInAFewSecondsAndWritesItsFiles) {
   const StopCase& c = GetParam();
-  DemoBoard board("telnet", true);
-  ASSERT_TRUE(board.ready()) << board.host().output();
-  ASSERT_TRUE(board.host().waitForOutput("VSYNC", 10000));  // the console screen is up
-  Caller caller(board.port(1));
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  PtyProgram host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(host.expect("VSYNC", 10000)) << host.output();  // the console screen is up
+  Caller caller(ports[1]);
   for (const Step& step : c.steps) {
     if (step.console) {
-      board.host().sendInput(step.send);
+      host.send(step.send);
       if (*step.expect) {
-        ASSERT_TRUE(board.host().waitForOutput(step.expect, 10000)) << step.send;
+        ASSERT_TRUE(host.expect(step.expect, 10000)) << step.send << "\n" << host.output();
       }
     } else {
       caller.send(step.send);
@@ -85,10 +89,11 @@ TEST_P(StopSignal, StopsTheHostInAFewSecondsAndWritesItsFiles) {
     if (!*step.expect) usleep(700000);  // nothing to wait for: let it settle
   }
   // Written again by the stop, as the README promises.
-  ASSERT_EQ(unlink(board.data("VELTLOG.DAT").c_str()), 0);
-  board.host().signal(c.sig);
-  EXPECT_EQ(board.host().wait(5000), 0) << "still running 5 s after the signal";
-  EXPECT_EQ(readFile(board.data("VELTLOG.DAT")).size(), 256u);
+  std::string veltlog = dir.file("DATA/VELTLOG.DAT");
+  ASSERT_EQ(unlink(veltlog.c_str()), 0);
+  host.signal(c.sig);
+  EXPECT_EQ(host.wait(5000), 0) << "still running 5 s after the signal";
+  EXPECT_EQ(readFile(veltlog).size(), 256u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, StopSignal, ::testing::ValuesIn(kCases),
