@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <memory>
 #include <vector>
 
@@ -22,9 +20,8 @@ std::string randomBytes(size_t count, uint32_t seed) {
 
 // Calls until the line answers with the ID prompt (a caller who comes while
 // the line is still hanging up hears BUSY or rings unanswered for a while).
-
 bool callUntilPrompt(Caller& caller, int port, int patienceMs) {
-  long start = nowMs();
+  int64_t start = nowMs();
   for (;;) {
     caller = Caller(port);
     if (caller.expect("User_ID :", 15000)) return true;
