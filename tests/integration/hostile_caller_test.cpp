@@ -106,10 +106,11 @@ TEST(AddressLimits, SimultaneousConnectionsPerAddress) {
   EXPECT_NE(untilClosed(second).find("Too many connections from your address."), std::string::npos) << second.all();
   EXPECT_FALSE(second.connected());
   EXPECT_TRUE(board.host().waitForOutput("127.0.0.1 ", 5000));
-  // Once the first has gone, the address may call again.
+  // Once the first has gone (and the host has seen it go), the address may
+  // call again.
   first.hangUp();
-  Caller again(board.port(2));
-  EXPECT_TRUE(again.expect("User_ID :", 15000)) << again.all();
+  Caller again = answeredCaller(board.port(2), 30000);
+  EXPECT_TRUE(again.expect("User_ID :", 1000)) << again.all();
 }
 
 // attempts-per-minute: the fourth call within the minute is turned away.
