@@ -9,24 +9,13 @@
 namespace velt::itest {
 namespace {
 
-// VELT.CFG for a host with the console alone: data path at offset 200.
-std::string consoleOnlyEnv(const std::string& dataPath) {
-  std::string img(512, '\0');
-  img.replace(200, dataPath.size(), dataPath);
-  img[460] = 7;
-  img[494] = static_cast<char>(1000 & 0xFF);
-  img[495] = static_cast<char>(1000 >> 8);
-  img[496] = 120;
-  return img;
-}
-
 // Channel 0's row of the status table, up to its state cell: the heavy
 // and the thin PC-98 vertical lines around the channel number.
 const std::string kConsoleRow = "\x1b[6;6H\x86\xA5 0\x86\xA8";
 
 TEST(ConsoleScreen, TheTableShowsTheBgLabelWhileAJobRuns) {
   TempDir dir;
-  writeFile(dir.file("VELT.CFG"), consoleOnlyEnv("data/"));
+  writeFile(dir.file("VELT.CFG"), hostEnvImage("data/"));
   ASSERT_EQ(system(("mkdir -p '" + dir.file("data") + "'").c_str()), 0);
   PtyProgram host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, "", dir.path()));

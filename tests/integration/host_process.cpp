@@ -30,6 +30,18 @@ int64_t nowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::string hostEnvImage(const std::string& dataPath, uint16_t maxLines) {
+  std::string img(512, '\0');
+  img.replace(200, dataPath.size(), dataPath);
+  img[460] = 7;
+  img[494] = static_cast<char>(1000 & 0xFF);
+  img[495] = static_cast<char>(1000 >> 8);
+  img[496] = 120;
+  img[500] = static_cast<char>(maxLines & 0xFF);
+  img[501] = static_cast<char>(maxLines >> 8);
+  return img;
+}
+
 HostProcess::~HostProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);

@@ -42,6 +42,10 @@ class HostProcess {
   std::string output_;
 };
 
+// A VELT.CFG image built by hand: the data path at offset 200, maxLines at
+// 500, 1000 members and 120 menus.
+std::string hostEnvImage(const std::string& dataPath, uint16_t maxLines = 0);
+
 // A fresh temporary directory, removed with its contents on destruction.
 // Throws when none can be made, so that no test ever works in "" (which
 // would put its files under "/").

@@ -8,22 +8,11 @@
 #include <string>
 
 #include "tests/integration/host_process.h"
+#include "tests/integration/hostcfg_steps.h"
 #include "tests/integration/pty_program.h"
 
 namespace velt::itest {
 namespace {
-
-// From the main menu: leave, save every file under the name loaded, and
-// see the utility end with status 0.
-void saveAllAndLeave(PtyProgram& cfg) {
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("VELT.CFG"));
-  cfg.send("\r");
-  EXPECT_EQ(cfg.wait(10000), 0);
-}
 
 uint16_t word(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
@@ -149,22 +138,7 @@ TEST(HostcfgEndToEnd, NewMemberIsSavedWithItsNumberAndDataRecord) {
   cfg.send("4\r");
   ASSERT_TRUE(cfg.expect("データの削除"));
   ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("　会員データ"));
-  ASSERT_TRUE(cfg.expect("一般ユーザー<---:---:---:--->"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  // The ID first; after each field the selector moves on to the next one.
-  cfg.send("2");
-  for (const std::string& field : {std::string("SATO"), std::string("pass"), std::string("Sato")}) {
-    cfg.send("\r");
-    ASSERT_TRUE(cfg.expect("_]"));
-    cfg.send(field + "\r");
-    ASSERT_TRUE(cfg.expect("[" + field + "]"));
-    ASSERT_TRUE(cfg.expect("番号"));
-  }
-  cfg.send("1\r");
-  ASSERT_TRUE(cfg.expect("　会員データ設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_NO_FATAL_FAILURE(addMember(cfg, "SATO", "pass", "Sato"));
   cfg.send("0\r");
   ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
   ASSERT_TRUE(cfg.expect("番号"));

@@ -10,6 +10,7 @@
 #include "shared/fixed_string.h"
 #include "shared/message_record.h"
 #include "tests/integration/demo_board.h"
+#include "tests/integration/hostcfg_steps.h"
 #include "tests/integration/pty_program.h"
 
 namespace velt::itest {
@@ -52,13 +53,19 @@ void exchangeMail(const DemoBoard& board) {
   writeFile(mailFile(board, kHanako, "MIL"), recordBytes("to taro", "TARO", 0, toTaro.size(), kTaro, 1));
 }
 
-// The operator deletes TARO with member maintenance.
-void deleteTaro(Caller& sysop) {
+// The operator opens member maintenance for the ID (without the ID list).
+void openMemberMaintenance(Caller& sysop, const std::string& id) {
   sysop.send("MEMBER\r");
   ASSERT_TRUE(sysop.expect("ＩＤの一覧を見ますか？(Yes/[No]):")) << sysop.unread();
   sysop.send("\r");
   ASSERT_TRUE(sysop.expect("User_ID :"));
-  sysop.send("TARO\r");
+  sysop.send(id + "\r");
+}
+
+// The operator logs in and deletes TARO with member maintenance.
+void deleteTaro(Caller& sysop) {
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(sysop, "TARO"));
   ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
   sysop.send("6\r");
   ASSERT_TRUE(sysop.expect("このＩＤを削除しますか？(Yes/[No]):")) << sysop.unread();
@@ -86,13 +93,8 @@ TEST(MemberNumberReuse, MemberMaintenanceGivesTheNewMemberNoOldMail) {
   ASSERT_TRUE(board.ready()) << board.host().output();
   exchangeMail(board);
   Caller sysop(board.port(1));
-  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
   ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
-  sysop.send("MEMBER\r");
-  ASSERT_TRUE(sysop.expect("ＩＤの一覧を見ますか？(Yes/[No]):"));
-  sysop.send("\r");
-  ASSERT_TRUE(sysop.expect("User_ID :"));
-  sysop.send("JIRO\r");
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(sysop, "JIRO"));
   ASSERT_TRUE(sysop.expect("新規登録しますか？(Yes/[No]):")) << sysop.unread();
   sysop.send("y\r");
   ASSERT_TRUE(sysop.expect("領域 2 を確保しました.")) << sysop.unread();
@@ -113,7 +115,6 @@ TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
   exchangeMail(board);
   {
     Caller sysop(board.port(1));
-    ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
     ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
   }
   Caller guest(board.port(2));
@@ -165,30 +166,11 @@ TEST(MemberNumberReuse, HostcfgGivesTheNewMemberNoOldMail) {
   cfg.send("\x1b");
   ASSERT_TRUE(cfg.expect("　会員データ設定"));
   ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("　会員データ"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2");
-  for (const std::string& field : {std::string("JIRO"), std::string("jiro"), std::string("Jiro")}) {
-    cfg.send("\r");
-    ASSERT_TRUE(cfg.expect("_]")) << cfg.output();
-    cfg.send(field + "\r");
-    ASSERT_TRUE(cfg.expect("[" + field + "]"));
-    ASSERT_TRUE(cfg.expect("番号"));
-  }
-  cfg.send("1\r");
-  ASSERT_TRUE(cfg.expect("　会員データ設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_NO_FATAL_FAILURE(addMember(cfg, "JIRO", "jiro", "Jiro"));
   cfg.send("0\r");
   ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
   ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("VELT.CFG"));
-  cfg.send("\r");
-  ASSERT_EQ(cfg.wait(10000), 0) << cfg.output();
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
   EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
 
   HostProcess host;

@@ -11,19 +11,6 @@ namespace {
 // The lineOptions words of channels 0-3 in VELT.CFG.
 constexpr size_t kLineOptionsAt = 420;
 
-// A VELT.CFG image built by hand: data path at offset 200, maxLines at 500.
-std::string envImage(const std::string& dataPath, uint16_t maxLines) {
-  std::string img(512, '\0');
-  img.replace(200, dataPath.size(), dataPath);
-  img[460] = 7;
-  img[494] = static_cast<char>(1000 & 0xFF);
-  img[495] = static_cast<char>(1000 >> 8);
-  img[496] = 120;
-  img[500] = static_cast<char>(maxLines & 0xFF);
-  img[501] = static_cast<char>(maxLines >> 8);
-  return img;
-}
-
 // The tests here read the console's own messages: they ask for the screen,
 // which a host without a terminal leaves out otherwise.
 TEST(HostStartup, MissingEnvironmentFileExits255AndCreatesNothing) {
@@ -41,7 +28,7 @@ TEST(HostStartup, MissingEnvironmentFileExits255AndCreatesNothing) {
 
 TEST(HostStartup, ConsoleOnlyRunsUntilSigtermAndWritesVeltlog) {
   TempDir dir;
-  writeFile(dir.file("VELT.CFG"), envImage("data/", 0));
+  writeFile(dir.file("VELT.CFG"), hostEnvImage("data/", 0));
   std::string data = dir.file("data");
   ASSERT_EQ(system(("mkdir -p '" + data + "'").c_str()), 0);
   // An existing VELTLOG.DAT: its reserved bytes must come back unchanged.
@@ -66,7 +53,7 @@ TEST(HostStartup, ConsoleOnlyRunsUntilSigtermAndWritesVeltlog) {
 TEST(HostStartup, EnvironmentFileFromArgumentAndNewVeltlogIsZero) {
   TempDir dir;
   ASSERT_EQ(system(("mkdir -p '" + dir.file("etc") + "' '" + dir.file("d") + "'").c_str()), 0);
-  writeFile(dir.file("etc/MY.CFG"), envImage(dir.file("d") + "/", 0));
+  writeFile(dir.file("etc/MY.CFG"), hostEnvImage(dir.file("d") + "/", 0));
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--console", dir.file("etc/MY.CFG")}, dir.path()));
   ASSERT_TRUE(host.waitForOutput("console をオープンしました.", 10000)) << host.output();
@@ -102,7 +89,7 @@ TEST(HostStartup, DamagedDataFilesNeitherCrashNorStopTheStart) {
   for (const auto& d : damages) {
     SCOPED_TRACE(d.name);
     TempDir dir;
-    writeFile(dir.file("VELT.CFG"), envImage("", 0));
+    writeFile(dir.file("VELT.CFG"), hostEnvImage("", 0));
     for (const char* f : {"USERID.DAT", "USER.DAT", "MENU.DAT", "BBSLIST.DAT", "USERLV.DAT", "VELTLOG.DAT", "ACCESS.DAT"})
       writeFile(dir.file(f), d.make());
     HostProcess host;
@@ -116,7 +103,7 @@ TEST(HostStartup, DamagedDataFilesNeitherCrashNorStopTheStart) {
 
 TEST(HostStartup, BadLinesConfigLineIsReportedAndTheOthersOpen) {
   TempDir dir;
-  std::string env = envImage("", 2);
+  std::string env = hostEnvImage("", 2);
   env[kLineOptionsAt + 2] = 0x01;  // channel 1 on a direct cable: it answers at once
   writeFile(dir.file("VELT.CFG"), env);
   int port = freePort();

@@ -674,20 +674,17 @@ TEST_F(MailTest, CompactedMailIsListedButCannotBeViewed) {
 // Member 2's number went to a new member, whose inbox record 1 came from
 // member 3: the old sent record still names it but must not show its text.
 TEST_F(MailTest, AnInboxRecordThatDoesNotLinkBackIsNotShownFromTheSentList) {
-  RawRecord old;
-  old.title = "Old";
-  old.writerId = "HANAKO";
-  old.linkMember = 2;
-  old.linkRecord = 1;
-  old.textLength = 16;
-  writeFile(mailFile(1, "MIL"), old.bytes());
-  RawRecord fresh;
-  fresh.title = "Fresh";
-  fresh.writerId = "JIRO";
-  fresh.linkMember = 3;
-  fresh.linkRecord = 1;
-  fresh.textLength = 16;
-  writeFile(mailFile(2, "IDX"), fresh.bytes());
+  auto linked = [](const char* title, const char* writer, uint16_t member) {
+    RawRecord r;
+    r.title = title;
+    r.writerId = writer;
+    r.linkMember = member;
+    r.linkRecord = 1;
+    r.textLength = 16;
+    return r.bytes();
+  };
+  writeFile(mailFile(1, "MIL"), linked("Old", "HANAKO", 2));
+  writeFile(mailFile(2, "IDX"), linked("Fresh", "JIRO", 3));
   writeFile(mailFile(2, "BBS"), "private text!\r\n");
   std::string shown = runScript([] { sentMailList(); }, {{"番号[1~1](CRで中止):", "1\r"}});
   EXPECT_NE(shown.find("相手ファイルが削除されています."), std::string::npos) << shown;
