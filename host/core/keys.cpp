@@ -1,12 +1,15 @@
 // Key-level input on the own channel: the console keyboard through a
 // one-byte pushback, a serial line through its receive ring. The polls of
 // keyReady and outputRoom are also where a lost carrier is noticed.
+#include <string>
+
 #include "host/core/byte_io.h"
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/core/modem_dialogue.h"
 #include "host/serial/serial_driver.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/tick_source.h"
 #include "shared/env_config.h"
 
@@ -58,6 +61,7 @@ void watchIdle(ChannelContext& ch, uint16_t waited) {
   uint32_t limit = static_cast<uint32_t>(ch.idleLimitSeconds) * platform::kTicksPerSecond;
   uint32_t lead = limit / 2 < kIdleWarningLeadTicks ? limit / 2 : kIdleWarningLeadTicks;
   if (ch.idleTicks >= limit) {
+    platform::logEvent(currentTask(), "idle-timeout", "seconds=" + std::to_string(ch.idleLimitSeconds));
     putString(kIdleHangUpText);
     hangUp();
     ch.endFlags |= kEndCarrierLost;

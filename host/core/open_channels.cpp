@@ -35,6 +35,13 @@ void printError(const std::string& text) {
   consolePutString("\x1b[m\r\n");
 }
 
+// A bad line of LINES.CFG or LIMITS.CFG: on the console and, as a warning,
+// in the event log.
+void reportConfigError(const std::string& text) {
+  printError(text);
+  platform::logEvent(platform::kHostEvent, "warning", text);
+}
+
 const char* kindName(platform::LineKind kind) {
   switch (kind) {
     case platform::LineKind::Telnet: return "telnet";
@@ -83,7 +90,7 @@ void noteRefusal(const std::string& address, platform::Admission why) {
 void makeLimits() {
   std::vector<std::string> errors;
   auto config = platform::loadLimitsConfig(envFilePath, errors);
-  for (const auto& e : errors) printError(e);
+  for (const auto& e : errors) reportConfigError(e);
   lineDevices.limits = std::make_unique<platform::AddressLimits>(*lineDevices.clock, config.address);
   for (int ch = 1; ch < kMaxChannels && ch <= platform::kMaxLineChannels; ++ch) {
     channels[ch].idleLimitSeconds = static_cast<uint16_t>(config.idle[ch].seconds);
@@ -103,10 +110,7 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
   makeLimits();
   std::vector<std::string> errors;
   auto configs = platform::loadLinesConfig(envFilePath, speedCode, errors);
-  for (const auto& e : errors) {
-    printError(e);
-    platform::logEvent(platform::kHostEvent, "warning", e);
-  }
+  for (const auto& e : errors) reportConfigError(e);
 
   // Channel 1 is counted whatever its open reports.
   installLine(1, configs[1], reactor);

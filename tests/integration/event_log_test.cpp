@@ -126,6 +126,25 @@ TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
   EXPECT_GT(log.find(" host stop\n"), error) << log;
 }
 
+TEST(EventLog, IdleTimeOutAndABadLimitsLineAreLogged) {
+  DemoBoard board("telnet", false, "sjis", "idle-timeout 1 4\nno-such-limit 3\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  {
+    Caller c(board.port(1));
+    ASSERT_TRUE(c.expect("User_ID :"));
+    ASSERT_TRUE(board.host().waitForOutput(" ch.1 hangup ", 15000)) << board.host().output();
+  }
+  EXPECT_EQ(board.stop(), 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(board.host().output(), bad);
+  EXPECT_TRUE(bad.empty()) << board.host().output();
+  std::vector<std::string> want = {"host start", "host warning",      "ch.1 open",   "ch.2 open", "ch.3 open",
+                                   "ch.1 call",  "ch.1 idle-timeout", "ch.1 hangup", "host stop"};
+  EXPECT_EQ(keyWords(lines), want) << board.host().output();
+  EXPECT_NE(board.host().output().find(" ch.1 idle-timeout seconds=4\n"), std::string::npos);
+  EXPECT_NE(lines[1].detail.find("LIMITS.CFG 2"), std::string::npos) << lines[1].detail;
+}
+
 TEST(EventLog, BadCommandLineIsRefused) {
   TempDir dir;
   HostProcess host;
