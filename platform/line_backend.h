@@ -1,10 +1,10 @@
 // The line backends: what makes each serial channel real on Linux. A channel
-// is a telnet listener, a raw TCP listener, a tty device or a new
-// pseudo-terminal, chosen per channel by LINES.CFG beside the environment
+// is a telnet listener, an SSH listener, a raw TCP listener, a tty device or
+// a new pseudo-terminal, chosen per channel by LINES.CFG beside the environment
 // file. Every backend is a UsartPort, so the serial driver sees an 8251 and
 // its signal register whatever is behind it.
 //
-// On telnet and raw TCP lines in modem mode (lineOptions bit 0 clear) the
+// On telnet, ssh and raw TCP lines in modem mode (lineOptions bit 0 clear) the
 // backend also plays the Hayes modem between the host and the network: the
 // host's AT commands are answered, an incoming connection rings, and the
 // call is answered by S0 or by "ATA". In direct mode the connection is the
@@ -47,6 +47,7 @@ constexpr uint32_t kDefaultBitRate = 9600;
 enum class LineKind {
   None,    // not opened: a bad LINES.CFG line, or channel 0
   Telnet,  // TCP listener speaking telnet
+  Ssh,     // TCP listener speaking SSH
   Tcp,     // raw TCP listener
   Serial,  // a tty device
   Pty,     // a new pseudo-terminal, its slave linked at the address path
@@ -59,7 +60,7 @@ enum class LineCharset {
 
 struct LineConfig {
   LineKind kind = LineKind::None;
-  // Telnet and tcp: "host:port" (IPv4, "localhost", "[IPv6]" or a bare port
+  // Telnet, ssh and tcp: "host:port" (IPv4, "localhost", "[IPv6]" or a bare port
   // meaning loopback; port 0 picks a free port). Serial: the device path.
   // Pty: the path where the slave's name is published as a symlink.
   std::string address;
@@ -69,6 +70,8 @@ struct LineConfig {
   bool explicitBitRate = false;
   // Serial: hardware flow control with RTS/CTS (option "rtscts").
   bool rtsCts = false;
+  // Ssh: the host key file; set by the host from its data directory.
+  std::string hostKeyPath;
   // Where it came from: LINES.CFG line number, 0 for a default.
   int sourceLine = 0;
 };
@@ -143,7 +146,15 @@ class LineBackend : public UsartPort {
   // The TCP port a network line listens on (useful after binding port 0);
   // 0 for other kinds.
   virtual int listenPort() const { return 0; }
+  // A line to show on the console when the line has been opened (an SSH
+  // line's host key fingerprint); empty for most lines.
+  virtual std::string openNote() const { return {}; }
 };
+
+// Whether the kind is a TCP listener (telnet, ssh, tcp).
+inline bool isNetworkKind(LineKind kind) {
+  return kind == LineKind::Telnet || kind == LineKind::Ssh || kind == LineKind::Tcp;
+}
 
 // Opens the line the config describes. Never returns nullptr: when the
 // line cannot be opened (kind None, address in use, device missing) the

@@ -2,6 +2,7 @@
 //
 //   # channel  kind    address            options
 //   1          telnet  127.0.0.1:2323     utf8
+//   2          ssh     0.0.0.0:2222       sjis
 //   3          serial  /dev/ttyUSB0       38400 rtscts
 //
 // Fields are separated by blanks; "#" starts a comment. Options, in any
@@ -61,6 +62,7 @@ uint32_t defaultBitRate(int channel, int ch1SpeedCode) {
 bool parseKind(std::string_view text, LineKind& kind) {
   std::string k = lowered(text);
   if (k == "telnet") kind = LineKind::Telnet;
+  else if (k == "ssh") kind = LineKind::Ssh;
   else if (k == "tcp") kind = LineKind::Tcp;
   else if (k == "serial") kind = LineKind::Serial;
   else if (k == "pty") kind = LineKind::Pty;
@@ -79,11 +81,12 @@ std::string parseLine(const std::vector<std::string_view>& f, int ch1SpeedCode, 
   if (!parseKind(f[1], config.kind)) return "種類 " + std::string(f[1]) + " が正しくありません";
   if (f.size() < 3) return "アドレスがありません";
   config.address = std::string(f[2]);
-  bool network = config.kind == LineKind::Telnet || config.kind == LineKind::Tcp;
+  bool network = isNetworkKind(config.kind);
   ListenAddress parsed;
   if (network && !parseListenAddress(config.address, parsed))
     return "アドレス " + config.address + " が正しくありません";
-  config.charset = config.kind == LineKind::Telnet ? LineCharset::Utf8 : LineCharset::Sjis;
+  bool terminalLine = config.kind == LineKind::Telnet || config.kind == LineKind::Ssh;
+  config.charset = terminalLine ? LineCharset::Utf8 : LineCharset::Sjis;
   config.bitRate = defaultBitRate(channel, ch1SpeedCode);
   for (size_t i = 3; i < f.size(); ++i) {
     std::string option = lowered(f[i]);

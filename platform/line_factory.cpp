@@ -33,6 +33,7 @@ std::unique_ptr<LineBackend> makeLineBackend(const LineConfig& config, uint16_t 
   error.clear();
   switch (config.kind) {
     case LineKind::Telnet:
+    case LineKind::Ssh:
     case LineKind::Tcp: {
       auto line = std::make_unique<NetworkLine>(config, lineOptions, reactor, clock);
       line->setLimits(limits);

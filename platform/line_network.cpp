@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/line_ssh.h"
+#include "platform/line_telnet.h"
+
 namespace velt::platform {
 namespace {
 constexpr uint16_t kDirectCable = 0x0001;  // lineOptions bit 0
@@ -22,15 +25,27 @@ NetworkLine::~NetworkLine() {
 }
 
 bool NetworkLine::open(std::string& error) {
+  if (config_.kind == LineKind::Ssh) {
+    // A key that cannot be used closes this line only.
+    ssh_ = std::make_unique<SshServer>();
+    if (!ssh_->open(config_.hostKeyPath, error)) return false;
+  }
   if (!link_.listen(config_.address, error)) return false;
   present_ = true;
   serviceId_ = reactor_.addService([this] { return service(); });
   return true;
 }
 
+std::string NetworkLine::openNote() const {
+  if (!ssh_) return {};
+  std::string note = "SSH ホスト鍵 (ED25519) " + ssh_->fingerprint();
+  if (ssh_->created()) note += " を作りました";
+  return note + ".";
+}
+
 bool NetworkLine::service() {
   uint64_t now = clock_.nowMs();
-  bool worked = false;
+  bool worked = serviceWire();
   if (dtrWatch_.dropDue(now)) {
     worked = true;
     if (modem_) {
@@ -38,7 +53,7 @@ bool NetworkLine::service() {
     } else if (inCall_) {
       // A direct line has no modem to hang up; the host dropping DTR ends
       // the connection itself, after what is queued has gone out.
-      link_.hangUp();
+      hangUpCaller();
       callEnded(true);
     } else {
       closedSeen_ = true;
@@ -73,7 +88,7 @@ size_t NetworkLine::writeBlock(const uint8_t* bytes, size_t count) {
   if (!modem_ && !inCall_) return count;  // nobody on the cable: the bytes go nowhere
   size_t done = 0;
   while (done < count && transmitReady()) {
-    size_t n = std::min(count - done, kOutputStagingLimit - link_.queued());
+    size_t n = std::min(count - done, kOutputStagingLimit - link_.queued() - held());
     sendToCaller(bytes + done, n);
     done += n;
   }
@@ -111,7 +126,7 @@ void NetworkLine::setBinary(bool on) {
   text_.clear();
   charset_.setBinary(on, text_);
   if (!text_.empty() && inCall_) sendTranslated(text_);
-  if (telnet_) telnet_->setRaw(on);
+  if (callerWire_) callerWire_->setRaw(on);
 }
 
 bool NetworkLine::connectionClosed() {
@@ -140,13 +155,48 @@ void NetworkLine::sendToCaller(const uint8_t* bytes, size_t count) {
 }
 
 void NetworkLine::sendTranslated(const uint8_t* bytes, size_t count) {
-  if (!telnet_) {
+  if (!callerWire_) {
     link_.send(std::string_view(reinterpret_cast<const char*>(bytes), count));
     return;
   }
   wire_.clear();
-  telnet_->send(bytes, count, wire_);
+  callerWire_->send(bytes, count, wire_);
   link_.send(wire_);
+}
+
+// The wire's own turn: SSH data the host has room for now, held output,
+// the session's time limits.
+bool NetworkLine::serviceWire() {
+  if (!callerWire_ || !link_.connected() || link_.closing()) return false;
+  size_t room = hostQueued() < kInputStagingLimit ? kInputStagingLimit - hostQueued() : 0;
+  size_t outRoom = link_.queued() < kOutputStagingLimit ? kOutputStagingLimit - link_.queued() : 0;
+  std::string data;
+  wire_.clear();
+  bool worked = callerWire_->service(clock_.nowMs(), room, outRoom, data, wire_);
+  link_.send(wire_);
+  if (wireFailed()) return true;
+  if (awaitingSession_ && callerWire_->sessionOpen()) callerReady();
+  deliver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  return worked;
+}
+
+// The wire gave up on the connection: the caller is gone.
+bool NetworkLine::wireFailed() {
+  if (!callerWire_->failed()) return false;
+  callEnded(false);  // the caller's doing: the host has yet to notice
+  link_.hangUpNow();
+  return true;
+}
+
+// The host ends the call: the wire says goodbye, then what is queued goes
+// out and the connection closes.
+void NetworkLine::hangUpCaller() {
+  if (callerWire_ && link_.connected() && !link_.closing()) {
+    wire_.clear();
+    callerWire_->finish(wire_);
+    link_.send(wire_);
+  }
+  link_.hangUp();
 }
 
 void NetworkLine::callEnded(bool hostHungUp) {
@@ -177,13 +227,23 @@ bool NetworkLine::callerMayConnect() {
 void NetworkLine::callerConnected() {
   charset_.reset();
   binary_ = false;
-  telnet_.reset();
-  if (config_.kind == LineKind::Telnet) {
-    telnet_ = std::make_unique<TelnetCodec>();
+  callerWire_.reset();
+  if (config_.kind == LineKind::Telnet) callerWire_ = std::make_unique<TelnetCodec>();
+  if (config_.kind == LineKind::Ssh) callerWire_ = std::make_unique<SshWire>(*ssh_, clock_.nowMs());
+  if (callerWire_) {
     wire_.clear();
-    telnet_->start(wire_);
+    callerWire_->start(wire_);
     link_.send(wire_);
+    if (wireFailed()) return;
+    awaitingSession_ = !callerWire_->sessionOpen();
+    if (awaitingSession_) return;
   }
+  callerReady();
+}
+
+// The caller's terminal is there: the call begins.
+void NetworkLine::callerReady() {
+  awaitingSession_ = false;
   if (modem_) {
     modem_->callerArrived(clock_.nowMs());
     return;
@@ -196,28 +256,30 @@ void NetworkLine::callerConnected() {
 
 void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
   std::string data;
-  if (telnet_) {
+  if (callerWire_) {
     wire_.clear();
-    telnet_->receive(bytes, count, data, wire_);
+    callerWire_->receive(bytes, count, data, wire_);
     link_.send(wire_);
-    if (telnet_->failed()) {
-      callEnded(false);  // the caller's doing: the host has yet to notice
-      link_.hangUpNow();
-      return;
-    }
+    if (wireFailed()) return;
+    if (awaitingSession_ && callerWire_->sessionOpen()) callerReady();
     bytes = reinterpret_cast<const uint8_t*>(data.data());
     count = data.size();
   }
+  deliver(bytes, count);
+}
+
+void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
   // Before the modem has answered (and in its command state) the caller's
   // bytes have nowhere to go.
-  if (modem_ ? !modem_->online() : !inCall_) return;
+  if (count == 0 || (modem_ ? !modem_->online() : !inCall_)) return;
   text_.clear();
   for (size_t i = 0; i < count; ++i) charset_.input(bytes[i], text_);
   toHost(text_);
 }
 
 void NetworkLine::callerGone(LinkEnd how) {
-  telnet_.reset();
+  callerWire_.reset();
+  awaitingSession_ = false;
   callEnded(how == LinkEnd::HungUp);  // before the modem's NO CARRIER, which the host should read
   if (modem_) modem_->callerLeft();
 }
@@ -232,13 +294,19 @@ void NetworkLine::modemAnswered() {
 }
 
 void NetworkLine::modemHangUp() {
-  link_.hangUp();
+  hangUpCaller();
   callEnded(true);
 }
 
 void NetworkLine::modemTurnAway(std::string_view text) {
-  link_.send(text);
-  link_.hangUp();
+  // An SSH caller reads the words inside the session; telnet and raw TCP
+  // callers get them as they are.
+  if (ssh_) {
+    sendTranslated(std::string(text));
+  } else {
+    link_.send(text);
+  }
+  hangUpCaller();
 }
 
 }  // namespace velt::platform

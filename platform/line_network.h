@@ -1,10 +1,12 @@
-// A telnet or raw TCP line: the listener, the telnet codec, the callers'
-// character set and, in modem mode, the Hayes modem in front of it all.
+// A telnet, ssh or raw TCP line: the listener, the wire (telnet or SSH),
+// the callers' character set and, in modem mode, the Hayes modem in front
+// of it all.
 //
 // Host to caller: writeData -> modem (data state) -> character set ->
-// telnet escaping -> output staging -> socket. Caller to host: socket ->
-// telnet decoding -> character set -> modem (data state) -> input staging
-// -> readData.
+// wire (telnet escaping, SSH channel) -> output staging -> socket. Caller
+// to host: socket -> wire -> character set -> modem (data state) -> input
+// staging -> readData. On an ssh line the call begins (the modem rings, a
+// direct line is put through) once the caller's SSH session is open.
 #pragma once
 
 #include <memory>
@@ -12,9 +14,10 @@
 
 #include "platform/line_charset.h"
 #include "platform/line_modem.h"
+#include "platform/line_ssh_key.h"
 #include "platform/line_tcp.h"
-#include "platform/line_telnet.h"
 #include "platform/line_usart.h"
+#include "platform/line_wire.h"
 
 namespace velt::platform {
 
@@ -61,9 +64,10 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   std::string address() const override { return link_.address(); }
   std::string peerAddress() const override { return link_.peerAddress(); }
   int listenPort() const override { return link_.port(); }
+  std::string openNote() const override;
 
  protected:
-  bool transmitReady() const override { return link_.queued() < kOutputStagingLimit; }
+  bool transmitReady() const override { return link_.queued() + held() < kOutputStagingLimit; }
   void dtrChanged(bool on) override;
   void hostQueueRoom() override { link_.resumeInput(); }
   void inputDiscarded() override { charset_.resetInput(); }
@@ -84,13 +88,19 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void modemTurnAway(std::string_view text) override;
 
   bool service();
+  bool serviceWire();
   bool carrier() const;
+  size_t held() const { return callerWire_ ? callerWire_->held() : 0; }
   void sendToCaller(uint8_t byte);
   void sendToCaller(const uint8_t* bytes, size_t count);
   void sendTranslated(const std::string& bytes) {
     sendTranslated(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   void sendTranslated(const uint8_t* bytes, size_t count);
+  void callerReady();
+  void deliver(const uint8_t* bytes, size_t count);
+  bool wireFailed();
+  void hangUpCaller();
   void callEnded(bool hostHungUp);
 
   LineConfig config_;
@@ -99,7 +109,9 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   LineClock& clock_;
   TcpLink link_;
   CallerCharset charset_;
-  std::unique_ptr<TelnetCodec> telnet_;
+  std::unique_ptr<SshServer> ssh_;         // ssh lines: the host key
+  std::unique_ptr<CallerWire> callerWire_; // telnet or SSH; none on raw TCP lines
+  bool awaitingSession_ = false;           // connected, the SSH session not yet open
   std::unique_ptr<HayesModem> modem_;
   DtrWatch dtrWatch_;
   int serviceId_ = 0;

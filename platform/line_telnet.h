@@ -16,29 +16,31 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/line_wire.h"
+
 struct telnet_t;
 union telnet_event_t;
 
 namespace velt::platform {
 
-class TelnetCodec {
+class TelnetCodec : public CallerWire {
  public:
   TelnetCodec();
-  ~TelnetCodec();
+  ~TelnetCodec() override;
   TelnetCodec(const TelnetCodec&) = delete;
   TelnetCodec& operator=(const TelnetCodec&) = delete;
 
   // The server's opening negotiation, for the wire.
-  void start(std::string& wire);
+  void start(std::string& wire) override;
   // Bytes from the client: data for the host is appended to data, replies
   // to the client's negotiation to wire.
-  void receive(const uint8_t* bytes, size_t count, std::string& data, std::string& wire);
+  void receive(const uint8_t* bytes, size_t count, std::string& data, std::string& wire) override;
   // One data byte for the client.
-  void send(uint8_t byte, std::string& wire);
+  void send(uint8_t byte, std::string& wire) override;
   // Data bytes for the client, as send() one by one would give them.
-  void send(const uint8_t* bytes, size_t count, std::string& wire);
+  void send(const uint8_t* bytes, size_t count, std::string& wire) override;
   // Raw mode for the length of a file transfer.
-  void setRaw(bool on) { raw_ = on; }
+  void setRaw(bool on) override { raw_ = on; }
 
   // The client has agreed to send / to receive binary.
   bool binaryFromClient() const { return binaryIn_; }
@@ -46,7 +48,7 @@ class TelnetCodec {
   // The client broke the protocol beyond repair (libtelnet gave up, or it
   // tried to switch on compression that was never offered): the connection
   // should be dropped.
-  bool failed() const { return failed_; }
+  bool failed() const override { return failed_; }
 
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);

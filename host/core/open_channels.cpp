@@ -10,6 +10,7 @@
 #include "host/core/host_env.h"
 #include "host/serial/serial_driver.h"
 #include "platform/address_limits.h"
+#include "platform/dos_file.h"
 #include "platform/event_log.h"
 #include "platform/line_backend.h"
 
@@ -18,6 +19,8 @@ namespace velt {
 namespace {
 
 constexpr int kMaxSerialLines = 3;
+// The SSH lines' host key, in the data directory.
+constexpr const char* kSshHostKeyFile = "SSHHOST.KEY";
 
 // The devices behind ports 0-2, their clock and the per-address limits of
 // the network lines; they live as long as the host.
@@ -45,6 +48,7 @@ void reportConfigError(const std::string& text) {
 const char* kindName(platform::LineKind kind) {
   switch (kind) {
     case platform::LineKind::Telnet: return "telnet";
+    case platform::LineKind::Ssh: return "ssh";
     case platform::LineKind::Tcp: return "tcp";
     case platform::LineKind::Serial: return "serial";
     case platform::LineKind::Pty: return "pty";
@@ -64,14 +68,20 @@ void logOpened(int ch, const platform::LineConfig& config) {
 
 // Makes the device for channel ch from its LINES.CFG entry and puts it at
 // port ch - 1. A line that cannot be opened leaves an absent port, which
-// the driver's portOpen then refuses; the event log says why.
-void installLine(int ch, const platform::LineConfig& config, platform::Reactor& reactor) {
+// the driver's portOpen then refuses; the event log says why. An SSH
+// line's host key fingerprint is shown and logged at every start.
+void installLine(int ch, platform::LineConfig config, platform::Reactor& reactor) {
+  if (config.kind == platform::LineKind::Ssh) config.hostKeyPath = dos::hostPath(env.dataFile(kSshHostKeyFile));
   std::string error;
   auto device = platform::makeLineBackend(config, env.lineOptions[ch], reactor, *lineDevices.clock, error,
                                           lineDevices.limits.get());
-  if (!error.empty()) printError(error);
+  if (!error.empty()) printError("ch." + std::to_string(ch) + ": " + error);
   // A bad LINES.CFG entry has been reported already; its channel stays shut.
   if (!device->present()) platform::logEvent(ch, "refused", error.empty() ? "no usable LINES.CFG entry" : error);
+  if (std::string note = device->openNote(); !note.empty()) {
+    consolePutString(("ch." + std::to_string(ch) + ": " + note + "\r\n").c_str());
+    platform::logEvent(ch, "hostkey", note);
+  }
   installPortDevice(ch - 1, device.get());
   lineDevices.ports[ch - 1] = std::move(device);
   lineDevices.bitRates[ch - 1] = config.bitRate;

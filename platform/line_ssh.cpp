@@ -1,0 +1,237 @@
+#include "platform/line_ssh.h"
+
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/line_backend.h"
+#include "platform/line_ssh_key.h"
+
+namespace velt::platform {
+namespace {
+
+constexpr size_t kChunk = 16384;       // the most moved through the channel at a time
+constexpr int kStepsPerTurn = 16;      // libssh passes per turn, each on what is already there
+constexpr int kMethods = SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE;
+
+bool setNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+SshWire::SshWire(const SshServer& server, uint64_t nowMs)
+    : server_(server), openDeadlineMs_(nowMs + kSshOpenLimitMs) {}
+
+SshWire::~SshWire() {
+  // The session owns its end of the pair and closes it.
+  if (channel_ != nullptr) ssh_channel_free(channel_);
+  if (session_ != nullptr) ssh_free(session_);
+  if (pair_[1] >= 0) ::close(pair_[1]);
+  if (pair_[0] >= 0) ::close(pair_[0]);
+}
+
+void SshWire::start(std::string& wire) {
+  failed_ = true;
+  if (server_.bind() == nullptr) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair_) != 0) return;
+  session_ = ssh_new();
+  if (session_ == nullptr) return;
+  if (ssh_bind_accept_fd(server_.bind(), session_, pair_[1]) != SSH_OK) return;
+  int theirs = pair_[1];
+  pair_[1] = -1;
+  // libssh must never wait on its end: it only looks at what is there.
+  if (!setNonBlocking(theirs)) return;
+  ssh_set_blocking(session_, 0);
+  ssh_set_auth_methods(session_, kMethods);
+  ssh_set_message_callback(session_, &SshWire::onMessage, this);
+  failed_ = false;
+  step();
+  collect(wire);
+}
+
+int SshWire::onMessage(ssh_session /*session*/, ssh_message message, void* self) {
+  return static_cast<SshWire*>(self)->message(message);
+}
+
+// Returns 0 when the message has been answered, 1 for libssh's refusal.
+int SshWire::message(ssh_message m) {
+  int type = ssh_message_type(m);
+  int subtype = ssh_message_subtype(m);
+  switch (type) {
+    case SSH_REQUEST_AUTH:
+      // The board asks for the ID and password itself.
+      if (subtype == SSH_AUTH_METHOD_NONE || subtype == SSH_AUTH_METHOD_PASSWORD ||
+          subtype == SSH_AUTH_METHOD_INTERACTIVE) {
+        ssh_message_auth_reply_success(m, 0);
+        return 0;
+      }
+      ssh_message_auth_set_methods(m, kMethods);
+      return 1;
+    case SSH_REQUEST_CHANNEL_OPEN:
+      if (subtype == SSH_CHANNEL_SESSION && channel_ == nullptr) {
+        channel_ = ssh_message_channel_request_open_reply_accept(m);
+        return channel_ != nullptr ? 0 : 1;
+      }
+      return 1;
+    case SSH_REQUEST_CHANNEL:
+      if (!channelRequest(m)) return 1;
+      ssh_message_channel_request_reply_success(m);
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+bool SshWire::channelRequest(ssh_message m) {
+  if (channel_ == nullptr || ssh_message_channel_request_channel(m) != channel_) return false;
+  switch (ssh_message_subtype(m)) {
+    case SSH_CHANNEL_REQUEST_PTY:            // the terminal type and size mean nothing here
+    case SSH_CHANNEL_REQUEST_WINDOW_CHANGE:
+      return !shell_ || ssh_message_subtype(m) == SSH_CHANNEL_REQUEST_WINDOW_CHANGE;
+    case SSH_CHANNEL_REQUEST_SHELL:
+      if (shell_) return false;
+      shell_ = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One libssh pass over what has arrived. False once the session is broken.
+bool SshWire::step() {
+  if (failed_) return false;
+  if (!keysAgreed_) {
+    int rc = ssh_handle_key_exchange(session_);
+    if (rc == SSH_OK) keysAgreed_ = true;
+    if (rc == SSH_ERROR) failed_ = true;
+  }
+  if (keysAgreed_ && !failed_ && ssh_execute_message_callbacks(session_) == SSH_ERROR) failed_ = true;
+  checkClosed();
+  return !failed_;
+}
+
+void SshWire::checkClosed() {
+  if (failed_ || session_ == nullptr) return;
+  if (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) failed_ = true;
+  if (channel_ != nullptr && ssh_channel_is_closed(channel_)) failed_ = true;
+}
+
+// Socket bytes to libssh's end of the pair, as far as it takes them.
+void SshWire::feed() {
+  while (!in_.empty()) {
+    ssize_t n = ::send(pair_[0], in_.data(), in_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    in_.consume(static_cast<size_t>(n));
+  }
+}
+
+// What libssh wrote for the socket.
+void SshWire::collect(std::string& wire) {
+  if (pair_[0] < 0) return;
+  char buffer[kChunk];
+  for (;;) {
+    ssize_t n = ::recv(pair_[0], buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    wire.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+void SshWire::receive(const uint8_t* bytes, size_t count, std::string& data, std::string& wire) {
+  if (failed_) return;
+  in_.append(bytes, count);
+  for (int i = 0; i < kStepsPerTurn && !in_.empty(); ++i) {
+    feed();
+    if (!step()) break;
+    collect(wire);
+  }
+  // One more pass for what the last one left in libssh's buffers.
+  step();
+  collect(wire);
+  (void)data;  // channel data is taken by service(), as the host has room
+}
+
+void SshWire::send(uint8_t byte, std::string& /*wire*/) { out_.push(byte); }
+
+void SshWire::send(const uint8_t* bytes, size_t count, std::string& /*wire*/) { out_.append(bytes, count); }
+
+bool SshWire::readChannel(size_t room, std::string& data) {
+  if (!shell_ || channel_ == nullptr) return false;
+  bool moved = false;
+  char buffer[kChunk];
+  while (room > 0 && !failed_) {
+    int n = ssh_channel_read_nonblocking(channel_, buffer, static_cast<uint32_t>(std::min(room, sizeof buffer)), 0);
+    if (n == 0) break;
+    if (n < 0) {  // end of file from the caller, or a broken session
+      failed_ = true;
+      break;
+    }
+    data.append(buffer, static_cast<size_t>(n));
+    room -= static_cast<size_t>(n);
+    moved = true;
+  }
+  return moved;
+}
+
+bool SshWire::writeChannel(size_t outRoom) {
+  if (!shell_ || channel_ == nullptr || out_.empty() || failed_) return false;
+  size_t n = std::min({out_.size(), static_cast<size_t>(ssh_channel_window_size(channel_)), outRoom, kChunk});
+  if (n == 0) return false;
+  int rc = ssh_channel_write(channel_, out_.data(), static_cast<uint32_t>(n));
+  if (rc == SSH_ERROR) {
+    failed_ = true;
+    return false;
+  }
+  if (rc <= 0) return false;
+  out_.consume(static_cast<size_t>(rc));
+  return true;
+}
+
+bool SshWire::service(uint64_t nowMs, size_t room, size_t outRoom, std::string& data, std::string& wire) {
+  if (failed_ || session_ == nullptr) return false;
+  if (!shell_ && nowMs >= openDeadlineMs_) {
+    failed_ = true;  // a handshake that never ends holds the line for nobody
+    return true;
+  }
+  feed();
+  step();
+  bool moved = readChannel(room, data);
+  if (!out_.empty() && !outputWaiting_) {
+    outputWaiting_ = true;
+    lastOutputMs_ = nowMs;
+  }
+  if (writeChannel(outRoom)) {
+    moved = true;
+    lastOutputMs_ = nowMs;
+  }
+  if (out_.empty()) outputWaiting_ = false;
+  // The caller's client takes nothing (its window stays shut): gone, as
+  // on a connection that takes no output.
+  if (outputWaiting_ && nowMs - lastOutputMs_ >= kOutputStallMs) failed_ = true;
+  size_t before = wire.size();
+  collect(wire);
+  return moved || wire.size() != before || failed_;
+}
+
+void SshWire::finish(std::string& wire) {
+  if (finished_ || failed_ || session_ == nullptr) return;
+  finished_ = true;
+  if (channel_ != nullptr && shell_) {
+    writeChannel(out_.size());
+    ssh_channel_request_send_exit_status(channel_, 0);
+    ssh_channel_send_eof(channel_);
+    ssh_channel_close(channel_);
+  }
+  ssh_disconnect(session_);
+  collect(wire);
+}
+
+}  // namespace velt::platform
