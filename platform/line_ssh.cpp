@@ -229,8 +229,9 @@ void SshWire::finish(std::string& wire) {
     ssh_channel_request_send_exit_status(channel_, 0);
     ssh_channel_send_eof(channel_);
     ssh_channel_close(channel_);
+  } else {
+    ssh_disconnect(session_);
   }
-  ssh_disconnect(session_);
   collect(wire);
 }
 

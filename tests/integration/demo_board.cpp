@@ -9,29 +9,67 @@
 
 namespace velt::itest {
 
-bool writeDemoBoard(const TempDir& dir, const std::string& kind, const std::string& firstLineCharset,
-                    const std::string& limitsConfig, int ports[4]) {
+namespace {
+constexpr size_t kLineOptionsAt = 420;  // VELT.CFG: the lineOptions word of channel 0
+}  // namespace
+
+std::vector<DemoLine> demoLines(const std::string& kind, const std::string& firstLineCharset) {
+  // Callers here speak Shift-JIS, as the tests' string literals do, unless
+  // line 1 is asked to speak UTF-8.
+  std::vector<DemoLine> lines(3, DemoLine{kind});
+  lines[0].options = firstLineCharset;
+  return lines;
+}
+
+bool writeDemoBoard(const TempDir& dir, const std::vector<DemoLine>& lines, const std::string& limitsConfig,
+                    int ports[4]) {
   std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir.path() + "' >/dev/null";
   if (system(cmd.c_str()) != 0) return false;
-  std::string lines;
-  for (int ch = 1; ch <= 3; ++ch) {
+  std::string text;
+  for (int ch = 1; ch <= 3 && ch <= static_cast<int>(lines.size()); ++ch) {
     ports[ch] = freePort();
-    // Callers here speak Shift-JIS, as the tests' string literals do,
-    // unless line 1 is asked to speak UTF-8.
-    const std::string& charset = ch == 1 ? firstLineCharset : std::string("sjis");
-    lines += std::to_string(ch) + " " + kind + " 127.0.0.1:" + std::to_string(ports[ch]) + " " + charset + "\n";
+    const DemoLine& line = lines[static_cast<size_t>(ch - 1)];
+    text += std::to_string(ch) + " " + line.kind + " 127.0.0.1:" + std::to_string(ports[ch]) + " " + line.options +
+            "\n";
   }
-  writeFile(dir.file("LINES.CFG"), lines);
+  writeFile(dir.file("LINES.CFG"), text);
   if (!limitsConfig.empty()) writeFile(dir.file("LIMITS.CFG"), limitsConfig);
+  // Bit 0 of a channel's lineOptions word is the direct cable.
+  std::string cfg = readFile(dir.file("VELT.CFG"));
+  for (size_t ch = 1; ch <= lines.size() && ch <= 3; ++ch) {
+    if (lines[ch - 1].direct && cfg.size() >= 512) cfg[kLineOptionsAt + 2 * ch] = 0x01;
+  }
+  writeFile(dir.file("VELT.CFG"), cfg);
   return true;
 }
 
+bool writeDemoBoard(const TempDir& dir, const std::string& kind, const std::string& firstLineCharset,
+                    const std::string& limitsConfig, int ports[4]) {
+  return writeDemoBoard(dir, demoLines(kind, firstLineCharset), limitsConfig, ports);
+}
+
 DemoBoard::DemoBoard(const std::string& kind, bool pipeConsole, const std::string& firstLineCharset,
-                     const std::string& limitsConfig) {
-  if (!writeDemoBoard(dir_, kind, firstLineCharset, limitsConfig, ports_)) return;
-  if (!host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole)) return;
+                     const std::string& limitsConfig)
+    : DemoBoard(demoLines(kind, firstLineCharset), pipeConsole, limitsConfig) {}
+
+DemoBoard::DemoBoard(const std::vector<DemoLine>& lines, bool pipeConsole, const std::string& limitsConfig)
+    : pipeConsole_(pipeConsole) {
+  if (!writeDemoBoard(dir_, lines, limitsConfig, ports_)) return;
+  ready_ = startHost();
+}
+
+bool DemoBoard::startHost() {
+  stopped_ = false;
+  host_ = std::make_unique<HostProcess>();
+  if (!host_->start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path(), pipeConsole_)) return false;
   // The lines listen once "ch.3" has been opened.
-  ready_ = host_.waitForOutput("ch.3", 10000);
+  return host_->waitForOutput("ch.3", 10000);
+}
+
+bool DemoBoard::restart() {
+  if (!stopped_) stop();
+  ready_ = startHost();
+  return ready_;
 }
 
 DemoBoard::~DemoBoard() {
@@ -40,8 +78,8 @@ DemoBoard::~DemoBoard() {
 
 int DemoBoard::stop() {
   stopped_ = true;
-  host_.signal(SIGTERM);
-  return host_.wait(15000);
+  host_->signal(SIGTERM);
+  return host_->wait(15000);
 }
 
 Caller::Caller(int port) { fd_ = connectLoopback(port); }

@@ -2,39 +2,62 @@
 // loopback ports, for tests that call it as users do.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/integration/host_process.h"
 
 namespace velt::itest {
 
-// Writes the demo board into dir with three lines of the given kind on free
-// loopback ports (returned in ports[1] to ports[3]) and, when not empty,
-// LIMITS.CFG; false when the board could not be written.
+// One LINES.CFG entry of the demo board: the kind and its options.
+struct DemoLine {
+  std::string kind;
+  std::string options = "sjis";
+  bool direct = false;  // a direct cable instead of the demo's answering modem
+};
+
+// Three lines of one kind; line 1 uses firstLineCharset ("sjis" or
+// "utf8"), the others sjis.
+std::vector<DemoLine> demoLines(const std::string& kind, const std::string& firstLineCharset);
+
+// Writes the demo board into dir with the given lines on free loopback
+// ports (returned in ports[1] to ports[3]) and, when not empty, LIMITS.CFG;
+// false when the board could not be written.
+bool writeDemoBoard(const TempDir& dir, const std::vector<DemoLine>& lines, const std::string& limitsConfig,
+                    int ports[4]);
 bool writeDemoBoard(const TempDir& dir, const std::string& kind, const std::string& firstLineCharset,
                     const std::string& limitsConfig, int ports[4]);
 
 class DemoBoard {
  public:
-  // Writes the demo board with the given LINES.CFG kind ("telnet" or "tcp")
-  // and starts the host on it; ready() tells whether the lines listen. Line 1
-  // uses firstLineCharset ("sjis" or "utf8"), the others sjis. A non-empty
-  // limitsConfig is written as LIMITS.CFG.
+  // Writes the demo board with the given LINES.CFG kind ("telnet", "ssh" or
+  // "tcp") and starts the host on it; ready() tells whether the lines listen.
+  // Line 1 uses firstLineCharset ("sjis" or "utf8"), the others sjis. A
+  // non-empty limitsConfig is written as LIMITS.CFG.
   explicit DemoBoard(const std::string& kind = "telnet", bool pipeConsole = false,
                      const std::string& firstLineCharset = "sjis", const std::string& limitsConfig = "");
+  // The same with each channel's line of its own.
+  explicit DemoBoard(const std::vector<DemoLine>& lines, bool pipeConsole = false,
+                     const std::string& limitsConfig = "");
   ~DemoBoard();
   bool ready() const { return ready_; }
   int port(int channel) const { return ports_[channel]; }
   const std::string& dir() const { return dir_.path(); }
   std::string data(const std::string& name) const { return dir_.file("DATA/" + name); }
-  HostProcess& host() { return host_; }
+  HostProcess& host() { return *host_; }
   // Stops the host with SIGTERM; returns its exit status.
   int stop();
+  // Starts the host again on the same board and lines after stop().
+  bool restart();
 
  private:
+  bool startHost();
+
   TempDir dir_;
-  HostProcess host_;
+  std::unique_ptr<HostProcess> host_ = std::make_unique<HostProcess>();
   int ports_[4] = {};
+  bool pipeConsole_ = false;
   bool ready_ = false;
   bool stopped_ = false;
 };

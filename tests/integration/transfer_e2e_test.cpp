@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/integration/host_process.h"
+#include "tests/integration/ssh_client.h"
 #include "tests/peer_programs.h"
 
 namespace velt::itest {
@@ -59,12 +60,15 @@ class DemoHost {
   // Writes the demo board, makes channel 1 a raw TCP line (the others too,
   // on free ports) and starts the host. With direct, channel 1 is switched
   // to a direct cable (lineOptions word of channel 1 in VELT.CFG); without,
-  // it stays the demo's modem line that answers by itself.
-  explicit DemoHost(bool direct) : direct_(direct) {
+  // it stays the demo's modem line that answers by itself. With ssh,
+  // channel 1 is an ssh line for Shift-JIS callers instead.
+  explicit DemoHost(bool direct, bool ssh = false) : direct_(direct) {
     std::string cmd = std::string(VELT_MKDEMO_BINARY) + " '" + dir_.path() + "' >/dev/null";
     if (system(cmd.c_str()) != 0) return;
     port_ = freePort();
-    std::string lines = "1 tcp 127.0.0.1:" + std::to_string(port_) + "\n2 tcp 127.0.0.1:0\n3 tcp 127.0.0.1:0\n";
+    std::string first = ssh ? "1 ssh 127.0.0.1:" + std::to_string(port_) + " sjis"
+                            : "1 tcp 127.0.0.1:" + std::to_string(port_);
+    std::string lines = first + "\n2 tcp 127.0.0.1:0\n3 tcp 127.0.0.1:0\n";
     writeFile(dir_.file("LINES.CFG"), lines);
     if (direct) {
       std::string cfg = readFile(dir_.file("VELT.CFG"));
@@ -103,8 +107,10 @@ class DemoHost {
 class CallerLine {
  public:
   explicit CallerLine(int port) : fd_(connectLoopback(port)) {}
+  // The terminal of an ssh client as the line; the client keeps it.
+  explicit CallerLine(SshClient& ssh) : fd_(ssh.fd()), owned_(false) {}
   ~CallerLine() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 && owned_) close(fd_);
   }
   bool connected() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -127,7 +133,16 @@ class CallerLine {
     }
   }
   void send(const std::string& bytes) {
-    if (fd_ >= 0) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (fd_ < 0) return;
+    if (owned_) {
+      ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      return;
+    }
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
   }
 
   // Received and not yet consumed; taking it empties it.
@@ -147,7 +162,7 @@ class CallerLine {
     char buf[65536];
     ssize_t n = read(fd_, buf, sizeof buf);
     if (n <= 0) {
-      close(fd_);
+      if (owned_) close(fd_);
       fd_ = -1;
       return false;
     }
@@ -157,6 +172,7 @@ class CallerLine {
 
  private:
   int fd_;
+  bool owned_ = true;
   std::string pending_;
   std::string seen_;
 };
@@ -481,6 +497,7 @@ struct SbCase {
   const char* label;
   bool longBlocks;
   size_t size;
+  bool ssh = false;  // the caller's terminal program runs inside OpenSSH's client on an ssh line
 };
 
 void PrintTo(const SbCase& c, std::ostream* os) { *os << c.label; }
@@ -489,8 +506,17 @@ class YmodemCall : public TransferCall, public ::testing::WithParamInterface<SbC
 
 TEST_P(YmodemCall, UploadWithSbAndDownloadWithRb) {
   const SbCase& c = GetParam();
-  DemoHost host(true);
-  CallerLine line(host.port());
+  if (c.ssh) VELT_NEED_PEERS("openssh-client", "/usr/bin/ssh");
+  DemoHost host(true, c.ssh);
+  std::unique_ptr<SshClient> ssh;
+  std::unique_ptr<CallerLine> caller;
+  if (c.ssh) {
+    ssh = std::make_unique<SshClient>(host.port());
+    caller = std::make_unique<CallerLine>(*ssh);
+  } else {
+    caller = std::make_unique<CallerLine>(host.port());
+  }
+  CallerLine& line = *caller;
   ASSERT_TRUE(enterBoard(host, line)) << line.transcript() << host.process().output();
   std::string data = content(c.size, 9);
   writeFile(files.file("Data.Bin"), data);
@@ -536,7 +562,8 @@ TEST_P(YmodemCall, UploadWithSbAndDownloadWithRb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, YmodemCall,
-                         ::testing::Values(SbCase{"ShortBlocks", false, 5000}, SbCase{"LongBlocks", true, 200000}),
+                         ::testing::Values(SbCase{"ShortBlocks", false, 5000}, SbCase{"LongBlocks", true, 200000},
+                                           SbCase{"LongBlocksThroughSsh", true, 200000, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The demo's own modem line, the default protocol set with kind 32, and

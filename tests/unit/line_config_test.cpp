@@ -35,7 +35,9 @@ TEST(LinesConfig, ReadsKindsAddressesAndOptions) {
       "3          serial  /dev/ttyUSB0       38400 rtscts\n"
       "4          pty     /tmp/velt-line4\n"
       "5          TCP     2330  4800 utf8\n"
-      "6          telnet  [::1]:2331 SJIS\n";
+      "6          telnet  [::1]:2331 SJIS\n"
+      "8          ssh     0.0.0.0:2222\n"
+      "9          SSH     2223 sjis 19200\n";
   std::vector<std::string> errors;
   std::vector<LineConfig> c = parseLinesConfig(text, 7, errors);
   EXPECT_TRUE(errors.empty()) << errors[0];
@@ -69,6 +71,14 @@ TEST(LinesConfig, ReadsKindsAddressesAndOptions) {
 
   EXPECT_EQ(c[6].charset, LineCharset::Sjis);
 
+  EXPECT_EQ(c[8].kind, LineKind::Ssh);
+  EXPECT_EQ(c[8].address, "0.0.0.0:2222");
+  EXPECT_EQ(c[8].charset, LineCharset::Utf8);  // a terminal line, as telnet
+  EXPECT_EQ(c[9].kind, LineKind::Ssh);
+  EXPECT_EQ(c[9].address, "2223");
+  EXPECT_EQ(c[9].charset, LineCharset::Sjis);
+  EXPECT_EQ(c[9].bitRate, 19200u);
+
   // Channels the file does not name keep their defaults.
   EXPECT_EQ(c[7].kind, LineKind::Telnet);
   EXPECT_EQ(c[7].address, "127.0.0.1:2329");
@@ -89,6 +99,8 @@ TEST(LinesConfig, BadLinesAreReportedWithTheirNumberAndStayClosed) {
       {"2 modem 127.0.0.1:2323", 2, "種類 modem が正しくありません"},
       {"2 telnet", 2, "アドレスがありません"},
       {"2 telnet 127.0.0.1", 2, "アドレス 127.0.0.1 が正しくありません"},
+      {"2 ssh /dev/ttyS0", 2, "アドレス /dev/ttyS0 が正しくありません"},
+      {"2 ssh 127.0.0.1:2222 rtscts", 2, "オプション rtscts が正しくありません"},
       {"2 tcp 127.0.0.1:70000", 2, "アドレス 127.0.0.1:70000 が正しくありません"},
       {"2 tcp host.example:23", 2, "アドレス host.example:23 が正しくありません"},
       {"2 telnet 127.0.0.1:2323 latin1", 2, "オプション latin1 が正しくありません"},

@@ -1,0 +1,133 @@
+#include "tests/integration/ssh_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "tests/integration/host_process.h"
+
+namespace velt::itest {
+namespace {
+
+int64_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::vector<std::string> sshCommand(int port, const std::string& knownHosts) {
+  std::vector<std::string> argv = {"/usr/bin/ssh", "-F", "/dev/null", "-e", "none", "-a", "-x", "-tt",
+                                   "-p", std::to_string(port), "-o", "BatchMode=no", "-o", "LogLevel=ERROR",
+                                   "-o", "ConnectTimeout=10", "-o", "NumberOfPasswordPrompts=0"};
+  if (knownHosts.empty()) {
+    argv.insert(argv.end(), {"-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null"});
+  } else {
+    argv.insert(argv.end(), {"-o", "StrictHostKeyChecking=yes", "-o", "UserKnownHostsFile=" + knownHosts});
+  }
+  return argv;
+}
+
+SshClient::SshClient(int port, const std::string& knownHosts, const std::vector<std::string>& extra,
+                     const std::vector<std::string>& command) {
+  std::vector<std::string> argv = sshCommand(port, knownHosts);
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back("caller@127.0.0.1");
+  argv.insert(argv.end(), command.begin(), command.end());
+  char path[] = "/tmp/velt-ssh-err-XXXXXX";
+  int err = mkstemp(path);
+  if (err < 0) return;
+  errPath_ = path;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    dup2(err, 2);
+    setenv("LANG", "C", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(err);
+  if (pid_ < 0) master_ = -1;
+}
+
+SshClient::~SshClient() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (!errPath_.empty()) unlink(errPath_.c_str());
+}
+
+bool SshClient::readSome(int timeoutMs) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return true;
+  char buf[65536];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n <= 0) {
+    // The terminal's other side has closed: ssh has ended.
+    close(master_);
+    master_ = -1;
+    return false;
+  }
+  got_.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+bool SshClient::expect(const std::string& text, int timeoutMs) {
+  int64_t end = nowMs() + timeoutMs;
+  for (;;) {
+    size_t at = got_.find(text, mark_);
+    if (at != std::string::npos) {
+      mark_ = at + text.size();
+      return true;
+    }
+    int64_t left = end - nowMs();
+    if (left <= 0 || !readSome(static_cast<int>(left < 50 ? left : 50))) {
+      if (got_.find(text, mark_) != std::string::npos) continue;
+      return false;
+    }
+  }
+}
+
+void SshClient::send(const std::string& bytes) {
+  size_t done = 0;
+  while (master_ >= 0 && done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+int SshClient::wait(int timeoutMs) {
+  if (pid_ <= 0) return -1;
+  if (status_ >= 0) return status_;
+  int64_t end = nowMs() + timeoutMs;
+  int status = 0;
+  while (nowMs() < end) {
+    // Keep the terminal drained, or ssh may block writing to it.
+    readSome(20);
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return status_;
+    }
+  }
+  return -1;
+}
+
+std::string SshClient::errors() const { return errPath_.empty() ? std::string() : readFile(errPath_); }
+
+}  // namespace velt::itest

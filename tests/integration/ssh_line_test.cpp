@@ -1,0 +1,314 @@
+// SSH lines against the running host: OpenSSH's client under a terminal
+// calls the demo board, signs in through the board's own dialog and reads a
+// board; the host key is made once and kept; what an SSH line refuses and
+// what bad callers do to it.
+//
+// (The sources are compiled to Shift-JIS: Japanese literals here are
+// already the bytes the host sends on these sjis lines.)
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/integration/demo_board.h"
+#include "tests/integration/ssh_client.h"
+#include "tests/peer_programs.h"
+
+namespace velt::itest {
+namespace {
+
+// What a command prints on its standard output.
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The fingerprint the console showed for channel ch's host key.
+std::string shownFingerprint(HostProcess& host, int ch) {
+  std::string tag = "ch." + std::to_string(ch) + ": SSH ";
+  host.waitForOutput(tag, 5000);
+  const std::string& out = host.output();
+  size_t at = out.find(tag);
+  if (at == std::string::npos) return {};
+  at = out.find("SHA256:", at);
+  if (at == std::string::npos) return {};
+  size_t end = out.find_first_of(" .\r\n", at);
+  return out.substr(at, end - at);
+}
+
+// The key file's fingerprint as OpenSSH's own tool computes it.
+std::string fileFingerprint(const std::string& keyPath) {
+  std::string out = commandOutput("ssh-keygen -l -E sha256 -f '" + keyPath + "' 2>/dev/null");
+  size_t at = out.find("SHA256:");
+  if (at == std::string::npos) return {};
+  return out.substr(at, out.find(' ', at) - at);
+}
+
+// A known_hosts file naming the key at keyPath for [127.0.0.1]:port.
+std::string knownHostsFor(const DemoBoard& board, int port, const std::string& keyPath) {
+  std::string pub = commandOutput("ssh-keygen -y -f '" + keyPath + "' 2>/dev/null");
+  std::string path = board.dir() + "/known_hosts";
+  writeFile(path, "[127.0.0.1]:" + std::to_string(port) + " " + pub);
+  return path;
+}
+
+bool signIn(SshClient& c, const std::string& id, const std::string& password) {
+  if (!c.expect("User_ID :")) return false;
+  c.send(id + "\r");
+  if (!c.expect("PassWord:")) return false;
+  c.send(password + "\r");
+  return c.expect("Command?");
+}
+
+// A direct line starts the call at the caller's first line end, which the
+// caller repeats until the board's welcome comes (the session may still be
+// opening).
+bool startDirectCall(SshClient& c) {
+  for (int i = 0; i < 20; ++i) {
+    c.send("\r");
+    if (c.expect("Connect.", 500)) return true;
+    if (c.fd() < 0) return false;
+  }
+  return false;
+}
+
+std::vector<DemoLine> sshLines() { return {{"ssh"}, {"ssh"}, {"telnet"}}; }
+
+#define VELT_NEED_SSH() VELT_NEED_PEERS("openssh-client", "/usr/bin/ssh", "/usr/bin/ssh-keygen")
+
+class SshLine : public ::testing::Test {
+ protected:
+  void SetUp() override { VELT_NEED_SSH(); }
+};
+
+TEST_F(SshLine, CallerSignsInThroughTheBoardDialogAndReadsABoard) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string key = board.data("SSHHOST.KEY");
+  // The caller's client checks the key the line shows against the file's.
+  SshClient c(board.port(1), knownHostsFor(board, board.port(1), key));
+  ASSERT_TRUE(c.started());
+  // No SSH password is asked: the board's own dialog comes first.
+  ASSERT_TRUE(c.expect("User_ID :")) << c.all() << c.errors();
+  c.send("TARO\r");
+  ASSERT_TRUE(c.expect("PassWord:"));
+  c.send("wrong\r");
+  ASSERT_TRUE(c.expect("User_ID :")) << c.all();
+  c.send("TARO\r");
+  ASSERT_TRUE(c.expect("PassWord:"));
+  c.send("taro\r");
+  ASSERT_TRUE(c.expect("Command?")) << c.all();
+  c.send("NEWS\r");
+  ASSERT_TRUE(c.expect("/Command?(?:Help):")) << c.all();
+  c.send("1\r");
+  ASSERT_TRUE(c.expect("Title:ようこそ")) << c.all();
+  c.send("\r");
+  ASSERT_TRUE(c.expect("/Command?(?:Help):")) << c.all();
+  c.send("/\r");
+  ASSERT_TRUE(c.expect("Command?"));
+  c.send("BYE\r");
+  EXPECT_TRUE(c.expect("ご利用ありがとうございました.")) << c.all();
+  // The host hanging up ends the client's session.
+  EXPECT_GE(c.wait(10000), 0) << c.all();
+  EXPECT_EQ(c.errors().find("Host key verification failed"), std::string::npos) << c.errors();
+}
+
+TEST_F(SshLine, GuestGetsTheLogNameQuestion) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  SshClient c(board.port(2));
+  ASSERT_TRUE(c.expect("User_ID :")) << c.all() << c.errors();
+  c.send("GUEST\r");
+  ASSERT_TRUE(c.expect("LogName:"));
+  c.send("visitor\r");
+  EXPECT_TRUE(c.expect("Command?")) << c.all();
+}
+
+TEST_F(SshLine, HostKeyIsMadeOnceKeptPrivateAndSurvivesARestart) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string key = board.data("SSHHOST.KEY");
+  struct stat st{};
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string first = shownFingerprint(board.host(), 1);
+  ASSERT_FALSE(first.empty()) << board.host().output();
+  EXPECT_EQ(first, fileFingerprint(key));
+  EXPECT_EQ(shownFingerprint(board.host(), 2), first);  // one key for every ssh line
+
+  ASSERT_TRUE(board.restart()) << board.host().output();
+  EXPECT_EQ(shownFingerprint(board.host(), 1), first) << board.host().output();
+  // The first start said that it made the key; a later one does not.
+  EXPECT_EQ(board.host().output().find("を作りました"), std::string::npos);
+  SshClient c(board.port(1), knownHostsFor(board, board.port(1), key));
+  EXPECT_TRUE(c.expect("User_ID :")) << c.all() << c.errors();
+
+  DemoBoard other(sshLines());
+  ASSERT_TRUE(other.ready());
+  std::string second = shownFingerprint(other.host(), 1);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+}
+
+struct BadKeyCase {
+  const char* label;
+  std::string content;
+  mode_t mode;
+  const char* message;
+};
+
+void PrintTo(const BadKeyCase& c, std::ostream* os) { *os << c.label; }
+
+class SshBadKey : public ::testing::TestWithParam<BadKeyCase> {
+ protected:
+  void SetUp() override { VELT_NEED_SSH(); }
+};
+
+// A key the host cannot use stops the ssh lines with a message; the host
+// and its other lines work on, and the file is left for the operator.
+TEST_P(SshBadKey, StopsOnlyTheSshLines) {
+  const BadKeyCase& c = GetParam();
+  DemoBoard board({{"ssh"}, {"telnet"}, {"ssh"}});
+  ASSERT_TRUE(board.ready());
+  ASSERT_EQ(board.stop(), 0);
+  std::string key = board.data("SSHHOST.KEY");
+  writeFile(key, c.content);
+  chmod(key.c_str(), c.mode);
+  ASSERT_TRUE(board.restart()) << board.host().output();
+  EXPECT_TRUE(board.host().waitForOutput(c.message, 5000)) << board.host().output();
+  Caller telnet(board.port(2));
+  EXPECT_TRUE(logIn(telnet, "TARO", "taro")) << telnet.all();
+  EXPECT_LT(connectLoopback(board.port(1), 500), 0);
+  EXPECT_LT(connectLoopback(board.port(3), 500), 0);
+  EXPECT_EQ(readFile(key), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SshBadKey,
+                         ::testing::Values(BadKeyCase{"Damaged", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n", 0600,
+                                                      "が壊れています"},
+                                           BadKeyCase{"Empty", "", 0600, "が壊れています"},
+                                           BadKeyCase{"ReadableByOthers", "x", 0644, "chmod 600"}));
+
+// Exec, subsystems and forwarding are refused: the session is a terminal
+// on the board and nothing else.
+TEST_F(SshLine, RefusesEverythingButTheInteractiveSession) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready());
+  {
+    SshClient exec(board.port(1), "", {}, {"cat", "/etc/passwd"});
+    EXPECT_NE(exec.wait(15000), 0);
+    EXPECT_EQ(exec.all().find("root:"), std::string::npos);
+  }
+  {
+    SshClient sftp(board.port(1), "", {"-s"}, {"sftp"});
+    EXPECT_NE(sftp.wait(15000), 0);
+  }
+  {
+    // Standard input and output forwarded to a port of the machine.
+    SshClient tunnel(board.port(1), "", {"-W", "127.0.0.1:" + std::to_string(board.port(3))});
+    EXPECT_NE(tunnel.wait(15000), 0);
+    EXPECT_EQ(tunnel.all().find("\xff\xfb"), std::string::npos);  // no telnet line reached through it
+  }
+  {
+    // A listening port on the host side is refused; the client is told.
+    SshClient remote(board.port(1), "", {"-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:9"});
+    EXPECT_NE(remote.wait(15000), 0);
+  }
+  // After all of them the line answers the next caller.
+  SshClient c(board.port(1));
+  EXPECT_TRUE(signIn(c, "TARO", "taro")) << c.all() << c.errors();
+}
+
+// Random bytes, aborted handshakes and silent connections on the ssh
+// port: the host lives, the other lines are not disturbed, and the line
+// answers the next caller.
+TEST_F(SshLine, BadCallersNeitherBreakTheHostNorTheOtherLines) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready());
+  SshClient other(board.port(2));
+  ASSERT_TRUE(signIn(other, "HANAKO", "hanako")) << other.all() << other.errors();
+
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+  const std::vector<std::string> openings = {
+      junk,
+      "SSH-2.0-OpenSSH_9.2\r\n" + junk,      // a banner, then garbage for the key exchange
+      "SSH-2.0-OpenSSH_9.2\r\n",             // a banner, then the caller leaves
+      std::string(300, 'A') + "\r\n",         // a banner line that never ends properly
+      "",                                     // connects and leaves at once
+  };
+  for (const std::string& bytes : openings) {
+    int fd = connectLoopback(board.port(1));
+    ASSERT_GE(fd, 0);
+    if (!bytes.empty()) (void)!write(fd, bytes.data(), bytes.size());
+    std::string got;
+    readUntil(fd, got, "\x01never", 300);
+    close(fd);
+  }
+  // Connections that open and say nothing.
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i) silent.push_back(connectLoopback(board.port(1)));
+  // Meanwhile the signed-in caller on the other ssh line and a telnet
+  // caller are served.
+  other.send("WHO\r");
+  EXPECT_TRUE(other.expect("HANAKO")) << other.all();
+  Caller telnet(board.port(3));
+  EXPECT_TRUE(logIn(telnet, "TARO", "taro")) << telnet.all();
+  for (int fd : silent)
+    if (fd >= 0) close(fd);
+
+  // The line answers again; a caller who comes while it is still hanging
+  // up the last one is told BUSY and tries again.
+  bool answered = false;
+  for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+    SshClient c(board.port(1));
+    answered = c.expect("User_ID :", 5000);
+    if (!answered) usleep(500000);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(board.stop(), 0);
+}
+
+// A caller whose client stops reading holds only its own line: the others
+// work on, and once it leaves the line answers again. (A direct line: the
+// host hangs up at once and the next caller finds the line ready.)
+TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
+  DemoBoard board({{"ssh", "sjis", true}, {"ssh"}, {"telnet"}});
+  ASSERT_TRUE(board.ready());
+  {
+    SshClient stuck(board.port(1));
+    ASSERT_TRUE(startDirectCall(stuck)) << stuck.all() << stuck.errors();
+    ASSERT_TRUE(signIn(stuck, "TARO", "taro")) << stuck.all() << stuck.errors();
+    // Long output, never read: ? lists the help again and again, more than
+    // the client's window and the socket buffers hold.
+    for (int i = 0; i < 1500; ++i) stuck.send("?\r");
+    usleep(500000);
+    SshClient other(board.port(2));
+    EXPECT_TRUE(signIn(other, "HANAKO", "hanako")) << other.all();
+    other.send("WHO\r");
+    EXPECT_TRUE(other.expect("TARO")) << other.all();
+  }  // the stuck client is killed: its connection closes
+  bool answered = false;
+  for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+    SshClient c(board.port(1));
+    answered = startDirectCall(c);
+    if (!answered) usleep(500000);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(board.stop(), 0);
+}
+
+}  // namespace
+}  // namespace velt::itest
