@@ -65,6 +65,10 @@ struct LineConfig {
   // Pty: the path where the slave's name is published as a symlink.
   std::string address;
   LineCharset charset = LineCharset::Sjis;
+  // Telnet and ssh (option "auto"): each call begins by asking the caller's
+  // terminal which character set it decodes; charset is the fallback for a
+  // terminal that does not answer.
+  bool autoCharset = false;
   uint32_t bitRate = kDefaultBitRate;
   // The file gave the rate: the driver's setBitRate does not override it.
   bool explicitBitRate = false;
@@ -149,6 +153,10 @@ class LineBackend : public UsartPort {
   // A line to show on the console when the line has been opened (an SSH
   // line's host key fingerprint); empty for most lines.
   virtual std::string openNote() const { return {}; }
+  // What the line found out about the current call, for the console's line
+  // note: the character set an `auto` line chose ("UTF-8", "SJIS"); empty
+  // on other lines.
+  virtual std::string callNote() const { return {}; }
 };
 
 // Whether the kind is a TCP listener (telnet, ssh, tcp).

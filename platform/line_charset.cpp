@@ -20,6 +20,11 @@ void CallerCharset::resetInput() {
   if (fromCaller_) fromCaller_->reset();
 }
 
+void CallerCharset::select(LineCharset charset) {
+  charset_ = charset;
+  reset();
+}
+
 void CallerCharset::output(uint8_t byte, std::string& out) {
   if (!translating()) {
     out.push_back(static_cast<char>(byte));

@@ -36,6 +36,10 @@ class CallerCharset {
   void reset();
   // The caller's input so far is dropped: a half sequence is forgotten.
   void resetInput();
+  // The caller's terminal turned out to speak this (an `auto` line); also
+  // starts afresh as reset() does.
+  void select(LineCharset charset);
+  LineCharset charset() const { return charset_; }
 
  private:
   LineCharset charset_;

@@ -6,8 +6,9 @@
 //   3          serial  /dev/ttyUSB0       38400 rtscts
 //
 // Fields are separated by blanks; "#" starts a comment. Options, in any
-// order: utf8 or sjis (the callers' character set), a bit rate, and for
-// serial lines rtscts.
+// order: utf8 or sjis (the callers' character set), a bit rate, for serial
+// lines rtscts, and for telnet and ssh lines auto (each call finds out the
+// caller's character set; utf8 or sjis beside it is the fallback).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,6 +96,8 @@ std::string parseLine(const std::vector<std::string_view>& f, int ch1SpeedCode, 
       config.charset = LineCharset::Utf8;
     } else if (option == "sjis") {
       config.charset = LineCharset::Sjis;
+    } else if (option == "auto" && terminalLine) {
+      config.autoCharset = true;
     } else if (option == "rtscts" && config.kind == LineKind::Serial) {
       config.rtsCts = true;
     } else if (parseNumber(option, rate)) {

@@ -46,6 +46,10 @@ std::string NetworkLine::openNote() const {
 bool NetworkLine::service() {
   uint64_t now = clock_.nowMs();
   bool worked = serviceWire();
+  if (probe_.expired(now)) {
+    endProbe();
+    worked = true;
+  }
   if (dtrWatch_.dropDue(now)) {
     worked = true;
     if (modem_) {
@@ -227,6 +231,9 @@ bool NetworkLine::callerMayConnect() {
 void NetworkLine::callerConnected() {
   charset_.reset();
   binary_ = false;
+  probe_ = CharsetProbe{};
+  probeTyped_.clear();
+  callNote_.clear();
   callerWire_.reset();
   if (config_.kind == LineKind::Telnet) callerWire_ = std::make_unique<TelnetCodec>();
   if (config_.kind == LineKind::Ssh) callerWire_ = std::make_unique<SshWire>(*ssh_, clock_.nowMs());
@@ -241,9 +248,31 @@ void NetworkLine::callerConnected() {
   callerReady();
 }
 
-// The caller's terminal is there: the call begins.
+// The caller's terminal is there: on an auto line it is asked for its
+// character set first, then the call begins.
 void NetworkLine::callerReady() {
   awaitingSession_ = false;
+  if (!config_.autoCharset) {
+    callBegins();
+    return;
+  }
+  probe_.start(clock_.nowMs());
+  sendTranslated(std::string(CharsetProbe::kRequest));
+}
+
+// The answer came, or the time for it ran out: the call goes on in the
+// character set found, and what the caller typed meanwhile follows.
+void NetworkLine::endProbe() {
+  std::string typed;
+  typed.swap(probeTyped_);
+  charset_.select(probe_.finish(config_.charset, typed));
+  callNote_ = charsetName(charset_.charset());
+  sendTranslated(std::string(CharsetProbe::kErase));
+  callBegins();
+  deliver(reinterpret_cast<const uint8_t*>(typed.data()), typed.size());
+}
+
+void NetworkLine::callBegins() {
   if (modem_) {
     modem_->callerArrived(clock_.nowMs());
     return;
@@ -269,6 +298,10 @@ void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
 }
 
 void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
+  if (probe_.waiting()) {
+    if (probe_.feed(bytes, count, probeTyped_)) endProbe();
+    return;
+  }
   // Before the modem has answered (and in its command state) the caller's
   // bytes have nowhere to go.
   if (count == 0 || (modem_ ? !modem_->online() : !inCall_)) return;
@@ -280,6 +313,7 @@ void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
 void NetworkLine::callerGone(LinkEnd how) {
   callerWire_.reset();
   awaitingSession_ = false;
+  probe_ = CharsetProbe{};
   callEnded(how == LinkEnd::HungUp);  // before the modem's NO CARRIER, which the host should read
   if (modem_) modem_->callerLeft();
 }

@@ -6,13 +6,15 @@
 // wire (telnet escaping, SSH channel) -> output staging -> socket. Caller
 // to host: socket -> wire -> character set -> modem (data state) -> input
 // staging -> readData. On an ssh line the call begins (the modem rings, a
-// direct line is put through) once the caller's SSH session is open.
+// direct line is put through) once the caller's SSH session is open. On an
+// `auto` line it begins with the character set probe (line_charset_probe.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/line_charset.h"
+#include "platform/line_charset_probe.h"
 #include "platform/line_modem.h"
 #include "platform/line_ssh_key.h"
 #include "platform/line_tcp.h"
@@ -65,6 +67,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   std::string peerAddress() const override { return link_.peerAddress(); }
   int listenPort() const override { return link_.port(); }
   std::string openNote() const override;
+  std::string callNote() const override { return callNote_; }
 
  protected:
   bool transmitReady() const override { return link_.queued() + held() < kOutputStagingLimit; }
@@ -98,6 +101,8 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   }
   void sendTranslated(const uint8_t* bytes, size_t count);
   void callerReady();
+  void callBegins();
+  void endProbe();
   void deliver(const uint8_t* bytes, size_t count);
   bool wireFailed();
   void hangUpCaller();
@@ -112,6 +117,9 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   std::unique_ptr<SshServer> ssh_;         // ssh lines: the host key
   std::unique_ptr<CallerWire> callerWire_; // telnet or SSH; none on raw TCP lines
   bool awaitingSession_ = false;           // connected, the SSH session not yet open
+  CharsetProbe probe_;                     // auto lines: the question at the call's start
+  std::string probeTyped_;                 // the caller's keys while the probe waits
+  std::string callNote_;
   std::unique_ptr<HayesModem> modem_;
   DtrWatch dtrWatch_;
   int serviceId_ = 0;

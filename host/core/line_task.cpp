@@ -1,5 +1,6 @@
 #include "host/core/line_task.h"
 
+#include <cstring>
 #include <string>
 
 #include "host/core/byte_io.h"
@@ -30,6 +31,20 @@ void logCallStart(const ChannelContext& ch, int channel) {
   platform::logEvent(channel, "call", detail);
 }
 
+// An auto line has asked the caller's terminal for its character set: the
+// console shows the answer after the connection speed, the access log keeps
+// it with the note, and the event log has a line of its own.
+void showCallNote(int channel) {
+  std::string note = lineCallNote(channel);
+  if (note.empty()) return;
+  const char* buffer = ownChannel().lineNoteBuffer;
+  std::string text(buffer, strnlen(buffer, kLineNoteChars));
+  if (!text.empty()) text += ' ';
+  text += note;
+  setLineNote(text.c_str(), text.size());
+  platform::logEvent(channel, "charset", note);
+}
+
 }  // namespace
 
 void lineTaskStart() {
@@ -47,6 +62,7 @@ void lineCycle(CallRunner call) {
   waitForCall();
   logCallStart(ch, currentTask());
   resetIdle();
+  showCallNote(currentTask());
   if (ch.lineOptions & kLineDirectCable) {
     call();
     // On a cable the next call begins at the first line end, whatever came

@@ -58,11 +58,13 @@ const char* kindName(platform::LineKind kind) {
 }
 
 // The event log's line for a channel that opened: its kind, where it is
-// and the callers' character set.
+// and the callers' character set ("auto,sjis": asked at each call, Shift-JIS
+// for a terminal that does not answer).
 void logOpened(int ch, const platform::LineConfig& config) {
   const auto& device = lineDevices.ports[ch - 1];
   std::string detail = std::string("kind=") + kindName(config.kind) + " address=" + device->address() +
-                       " charset=" + (config.charset == platform::LineCharset::Utf8 ? "utf8" : "sjis");
+                       " charset=" + (config.autoCharset ? "auto," : "") +
+                       (config.charset == platform::LineCharset::Utf8 ? "utf8" : "sjis");
   platform::logEvent(ch, "open", detail);
 }
 
@@ -154,6 +156,11 @@ std::string linePeerAddress(int ch) {
 uint32_t lineBitRate(int ch) {
   if (ch < 1 || ch > kMaxSerialLines) return 0;
   return lineDevices.bitRates[ch - 1];
+}
+
+std::string lineCallNote(int ch) {
+  if (ch < 1 || ch > kMaxSerialLines || !lineDevices.ports[ch - 1]) return {};
+  return lineDevices.ports[ch - 1]->callNote();
 }
 
 void closeChannels() {

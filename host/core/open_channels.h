@@ -23,5 +23,8 @@ std::string linePeerAddress(int ch);
 uint32_t lineBitRate(int ch);
 // Closes the ports of channels 1 .. channelCount - 1.
 void closeChannels();
+// What the line of channel ch found out about its current call (the
+// caller's character set on an auto line); empty when nothing.
+std::string lineCallNote(int ch);
 
 }  // namespace velt

@@ -180,7 +180,7 @@ class SshBadKey : public ::testing::TestWithParam<BadKeyCase> {
 // and its other lines work on, and the file is left for the operator.
 TEST_P(SshBadKey, StopsOnlyTheSshLines) {
   const BadKeyCase& c = GetParam();
-  DemoBoard board({{"ssh"}, {"telnet"}, {"ssh"}});
+  DemoBoard board(std::vector<DemoLine>{{"ssh"}, {"telnet"}, {"ssh"}});
   ASSERT_TRUE(board.ready());
   ASSERT_EQ(board.stop(), 0);
   std::string key = board.data("SSHHOST.KEY");
@@ -285,7 +285,7 @@ TEST_F(SshLine, BadCallersNeitherBreakTheHostNorTheOtherLines) {
 // work on, and once it leaves the line answers again. (A direct line: the
 // host hangs up at once and the next caller finds the line ready.)
 TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
-  DemoBoard board({{"ssh", "sjis", true}, {"ssh"}, {"telnet"}});
+  DemoBoard board(std::vector<DemoLine>{{"ssh", "sjis", true}, {"ssh"}, {"telnet"}});
   ASSERT_TRUE(board.ready());
   {
     SshClient stuck(board.port(1));

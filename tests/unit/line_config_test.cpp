@@ -37,7 +37,9 @@ TEST(LinesConfig, ReadsKindsAddressesAndOptions) {
       "5          TCP     2330  4800 utf8\n"
       "6          telnet  [::1]:2331 SJIS\n"
       "8          ssh     0.0.0.0:2222\n"
-      "9          SSH     2223 sjis 19200\n";
+      "9          SSH     2223 sjis 19200\n"
+      "10         telnet  2224 auto\n"
+      "11         ssh     2225 sjis AUTO\n";
   std::vector<std::string> errors;
   std::vector<LineConfig> c = parseLinesConfig(text, 7, errors);
   EXPECT_TRUE(errors.empty()) << errors[0];
@@ -78,6 +80,13 @@ TEST(LinesConfig, ReadsKindsAddressesAndOptions) {
   EXPECT_EQ(c[9].address, "2223");
   EXPECT_EQ(c[9].charset, LineCharset::Sjis);
   EXPECT_EQ(c[9].bitRate, 19200u);
+  EXPECT_FALSE(c[9].autoCharset);
+  // auto: the caller's terminal is asked; utf8 or sjis beside it is the
+  // answer when it says nothing.
+  EXPECT_TRUE(c[10].autoCharset);
+  EXPECT_EQ(c[10].charset, LineCharset::Utf8);
+  EXPECT_TRUE(c[11].autoCharset);
+  EXPECT_EQ(c[11].charset, LineCharset::Sjis);
 
   // Channels the file does not name keep their defaults.
   EXPECT_EQ(c[7].kind, LineKind::Telnet);
@@ -101,6 +110,7 @@ TEST(LinesConfig, BadLinesAreReportedWithTheirNumberAndStayClosed) {
       {"2 telnet 127.0.0.1", 2, "アドレス 127.0.0.1 が正しくありません"},
       {"2 ssh /dev/ttyS0", 2, "アドレス /dev/ttyS0 が正しくありません"},
       {"2 ssh 127.0.0.1:2222 rtscts", 2, "オプション rtscts が正しくありません"},
+      {"2 tcp 127.0.0.1:2222 auto", 2, "オプション auto が正しくありません"},
       {"2 tcp 127.0.0.1:70000", 2, "アドレス 127.0.0.1:70000 が正しくありません"},
       {"2 tcp host.example:23", 2, "アドレス host.example:23 が正しくありません"},
       {"2 telnet 127.0.0.1:2323 latin1", 2, "オプション latin1 が正しくありません"},

@@ -1,0 +1,92 @@
+#include "platform/line_charset_probe.h"
+
+namespace velt::platform {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr size_t kMaxAnswer = 16;  // ESC [ row ; col R with room to spare
+constexpr int kUtf8Column = 2;
+constexpr int kSjisColumn = 3;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of a complete cursor position report at the start of text, 0
+// while it may still be one, -1 when it cannot be one. Stores the column.
+int reportLength(std::string_view text, int& column) {
+  size_t i = 1;
+  if (text.size() < 2) return 0;
+  if (text[1] != '[') return -1;
+  for (int field = 0; field < 2; ++field) {
+    ++i;
+    size_t digits = i;
+    int value = 0;
+    while (i < text.size() && isDigit(text[i]) && i - digits < 4) value = value * 10 + (text[i++] - '0');
+    if (i >= text.size()) return 0;
+    if (i == digits) return -1;
+    char end = text[i];
+    if (field == 0 && end != ';') return -1;
+    if (field == 1 && end != 'R') return -1;
+    column = value;
+  }
+  return static_cast<int>(i + 1);
+}
+
+}  // namespace
+
+const char* charsetName(LineCharset charset) { return charset == LineCharset::Utf8 ? "UTF-8" : "SJIS"; }
+
+void CharsetProbe::start(uint64_t nowMs) {
+  waiting_ = true;
+  deadlineMs_ = nowMs + kCharsetProbeWaitMs;
+  column_ = 0;
+  held_.clear();
+}
+
+bool CharsetProbe::feed(const uint8_t* bytes, size_t count, std::string& other) {
+  if (!waiting_) return false;
+  for (size_t i = 0; i < count; ++i) {
+    char c = static_cast<char>(bytes[i]);
+    if (held_.empty() && bytes[i] != kEsc) {
+      other.push_back(c);
+      continue;
+    }
+    held_.push_back(c);
+    if (parse(other)) {
+      // What came after the answer is the caller's typing.
+      other.append(reinterpret_cast<const char*>(bytes + i + 1), count - i - 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Looks at the held bytes: true once they are a whole answer. Bytes that
+// cannot begin one are passed on.
+bool CharsetProbe::parse(std::string& other) {
+  int column = 0;
+  int length = reportLength(held_, column);
+  if (length > 0) {
+    column_ = column;
+    held_.erase(0, static_cast<size_t>(length));
+    other += held_;
+    held_.clear();
+    return true;
+  }
+  if (length < 0 || held_.size() > kMaxAnswer) {
+    // Another escape sequence (a function key): the caller's, not ours.
+    other += held_;
+    held_.clear();
+  }
+  return false;
+}
+
+LineCharset CharsetProbe::finish(LineCharset fallback, std::string& other) {
+  waiting_ = false;
+  other += held_;
+  held_.clear();
+  if (column_ == kUtf8Column) return LineCharset::Utf8;
+  if (column_ == kSjisColumn) return LineCharset::Sjis;
+  return fallback;
+}
+
+}  // namespace velt::platform
