@@ -28,12 +28,6 @@ namespace {
 const std::string kWelcomeSjis = "へようこそ";
 const std::string kWelcomeUtf8 = reinterpret_cast<const char*>(u8"へようこそ");
 
-int64_t nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The cursor column (from 1) a terminal reaches showing bytes from the
 // start of a line, decoding them as Shift-JIS or as UTF-8. Escape
 // sequences take no room.
@@ -105,8 +99,8 @@ struct TerminalCall {
   size_t mark = 0;  // of the terminal's screen, matched so far
 
   bool until(const std::string& text, int timeoutMs = 10000) {
-    int64_t end = nowMs() + timeoutMs;
-    while (nowMs() < end) {
+    int64_t end = monotonicMs() + timeoutMs;
+    while (monotonicMs() < end) {
       caller.expect("\x01never", 50);
       std::string reply = terminal.take(caller.all().substr(fed));
       fed = caller.all().size();
@@ -177,21 +171,11 @@ class Tmux {
     run("new-session -d -x 100 -y 30 '" + command + "'");
   }
   ~Tmux() { run("kill-server"); }
-  std::string screen() { return output("capture-pane -p -J"); }
+  std::string screen() { return commandOutput(prefix() + "capture-pane -p -J 2>/dev/null"); }
 
  private:
   std::string prefix() const { return "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null "; }
   void run(const std::string& args) { (void)!system((prefix() + args + " >/dev/null 2>&1").c_str()); }
-  std::string output(const std::string& args) {
-    std::string out;
-    FILE* p = popen((prefix() + args + " 2>/dev/null").c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-  }
   std::string socket_;
 };
 
@@ -222,9 +206,9 @@ TEST(AutoCharsetTerminal, SshCallerIsAskedToo) {
   SshClient ssh(board.port(1));
   ScriptedTerminal terminal(true, true);
   bool welcomed = false;
-  int64_t end = nowMs() + 15000;
+  int64_t end = monotonicMs() + 15000;
   size_t seen = 0;
-  while (!welcomed && nowMs() < end) {
+  while (!welcomed && monotonicMs() < end) {
     ssh.expect("\x01never", 50);
     std::string fresh = ssh.all().substr(seen);
     seen = ssh.all().size();

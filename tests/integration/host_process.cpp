@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,19 @@ int freePort() {
   int port = ntohs(a.sin_port);
   close(fd);
   return port;
+}
+
+int64_t monotonicMs() { return nowMs(); }
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
 }
 
 }  // namespace velt::itest

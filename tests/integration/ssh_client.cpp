@@ -13,16 +13,6 @@
 #include "tests/integration/host_process.h"
 
 namespace velt::itest {
-namespace {
-
-int64_t nowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
-
 std::vector<std::string> sshCommand(int port, const std::string& knownHosts) {
   std::vector<std::string> argv = {"/usr/bin/ssh", "-F", "/dev/null", "-e", "none", "-a", "-x", "-tt",
                                    "-p", std::to_string(port), "-o", "BatchMode=no", "-o", "LogLevel=ERROR",
@@ -88,14 +78,14 @@ bool SshClient::readSome(int timeoutMs) {
 }
 
 bool SshClient::expect(const std::string& text, int timeoutMs) {
-  int64_t end = nowMs() + timeoutMs;
+  int64_t end = monotonicMs() + timeoutMs;
   for (;;) {
     size_t at = got_.find(text, mark_);
     if (at != std::string::npos) {
       mark_ = at + text.size();
       return true;
     }
-    int64_t left = end - nowMs();
+    int64_t left = end - monotonicMs();
     if (left <= 0 || !readSome(static_cast<int>(left < 50 ? left : 50))) {
       if (got_.find(text, mark_) != std::string::npos) continue;
       return false;
@@ -115,9 +105,9 @@ void SshClient::send(const std::string& bytes) {
 int SshClient::wait(int timeoutMs) {
   if (pid_ <= 0) return -1;
   if (status_ >= 0) return status_;
-  int64_t end = nowMs() + timeoutMs;
+  int64_t end = monotonicMs() + timeoutMs;
   int status = 0;
-  while (nowMs() < end) {
+  while (monotonicMs() < end) {
     // Keep the terminal drained, or ssh may block writing to it.
     readSome(20);
     if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -23,18 +23,6 @@
 namespace velt::itest {
 namespace {
 
-// What a command prints on its standard output.
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // The fingerprint the console showed for channel ch's host key.
 std::string shownFingerprint(HostProcess& host, int ch) {
   std::string tag = "ch." + std::to_string(ch) + ": SSH ";
