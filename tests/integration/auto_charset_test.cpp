@@ -3,7 +3,7 @@
 // UTF-8 terminal (tmux in a UTF-8 locale running telnet), a scripted
 // terminal that decodes Shift-JIS and answers the position question, a
 // client that never answers, and an ssh caller each get the board's
-// Japanese text readable, and the console's line note shows the choice.
+// Japanese text readable; the event log and the line note show the choice.
 //
 // (Narrow literals here are Shift-JIS, as the project compiles them; u8""
 // literals stay UTF-8.)
@@ -151,8 +151,15 @@ TEST_P(AutoCharset, LineSpeaksWhatTheTerminalDecodes) {
   caller.sendRaw("taro\r");
   ASSERT_TRUE(call.until("Command?")) << terminal.screen();
   EXPECT_EQ(terminal.asked(), 1);
-  const std::string note = std::string("9600 ") + (c.expectSjis ? "SJIS" : "UTF-8");
-  EXPECT_TRUE(board.host().waitForOutput(note, 5000)) << "the console's line note";
+  const std::string charset = c.expectSjis ? "SJIS" : "UTF-8";
+  EXPECT_TRUE(board.host().waitForOutput(" ch.1 charset " + charset, 5000)) << board.host().output();
+  // The line note (the console's, kept in the access log at logout) shows
+  // the choice after the speed.
+  caller.sendRaw("BYE\r");
+  for (int i = 0; i < 100 && readFile(board.data("ACCESS.DAT")).size() < 64; ++i) usleep(50000);
+  std::string log = readFile(board.data("ACCESS.DAT"));
+  ASSERT_EQ(log.size(), 64u);
+  EXPECT_EQ(std::string(log.c_str() + 42), "9600 " + charset);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,7 +201,7 @@ TEST(AutoCharsetTerminal, TmuxInAUtf8LocaleGetsUtf8) {
   // Nothing of the probe (é) stays on the screen.
   const std::string probe = "\xC3\xA9";
   EXPECT_EQ(screen.find(probe), std::string::npos) << screen;
-  EXPECT_TRUE(board.host().waitForOutput("9600 UTF-8", 5000));
+  EXPECT_TRUE(board.host().waitForOutput(" ch.1 charset UTF-8", 5000)) << board.host().output();
 }
 
 // The same question inside an SSH session: the test's terminal decodes
@@ -218,7 +225,7 @@ TEST(AutoCharsetTerminal, SshCallerIsAskedToo) {
   }
   EXPECT_TRUE(welcomed) << terminal.screen() << ssh.errors();
   EXPECT_EQ(terminal.asked(), 1);
-  EXPECT_TRUE(board.host().waitForOutput("9600 SJIS", 5000));
+  EXPECT_TRUE(board.host().waitForOutput(" ch.1 charset SJIS", 5000)) << board.host().output();
 }
 
 }  // namespace

@@ -23,9 +23,11 @@
 namespace velt::itest {
 namespace {
 
-// The fingerprint the console showed for channel ch's host key.
+// The fingerprint the host's event log gave for channel ch's host key (the
+// host runs without a terminal here; on one it shows the same line on the
+// console).
 std::string shownFingerprint(HostProcess& host, int ch) {
-  std::string tag = "ch." + std::to_string(ch) + ": SSH ";
+  std::string tag = " ch." + std::to_string(ch) + " hostkey ";
   host.waitForOutput(tag, 5000);
   const std::string& out = host.output();
   size_t at = out.find(tag);
@@ -133,13 +135,15 @@ TEST_F(SshLine, HostKeyIsMadeOnceKeptPrivateAndSurvivesARestart) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::string first = shownFingerprint(board.host(), 1);
   ASSERT_FALSE(first.empty()) << board.host().output();
+  EXPECT_NE(board.host().output().find(reinterpret_cast<const char*>(u8"を作りました")), std::string::npos);
   EXPECT_EQ(first, fileFingerprint(key));
   EXPECT_EQ(shownFingerprint(board.host(), 2), first);  // one key for every ssh line
 
   ASSERT_TRUE(board.restart()) << board.host().output();
   EXPECT_EQ(shownFingerprint(board.host(), 1), first) << board.host().output();
   // The first start said that it made the key; a later one does not.
-  EXPECT_EQ(board.host().output().find("を作りました"), std::string::npos);
+  const std::string made = reinterpret_cast<const char*>(u8"を作りました");
+  EXPECT_EQ(board.host().output().find(made), std::string::npos) << board.host().output();
   SshClient c(board.port(1), knownHostsFor(board, board.port(1), key));
   EXPECT_TRUE(c.expect("User_ID :")) << c.all() << c.errors();
 
@@ -154,7 +158,7 @@ struct BadKeyCase {
   const char* label;
   std::string content;
   mode_t mode;
-  const char* message;
+  const char* message;  // in the event log, UTF-8
 };
 
 void PrintTo(const BadKeyCase& c, std::ostream* os) { *os << c.label; }
@@ -185,8 +189,8 @@ TEST_P(SshBadKey, StopsOnlyTheSshLines) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SshBadKey,
                          ::testing::Values(BadKeyCase{"Damaged", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n", 0600,
-                                                      "が壊れています"},
-                                           BadKeyCase{"Empty", "", 0600, "が壊れています"},
+                                                      reinterpret_cast<const char*>(u8"が壊れています")},
+                                           BadKeyCase{"Empty", "", 0600, reinterpret_cast<const char*>(u8"が壊れています")},
                                            BadKeyCase{"ReadableByOthers", "x", 0644, "chmod 600"}));
 
 // Exec, subsystems and forwarding are refused: the session is a terminal
