@@ -156,7 +156,7 @@ TEST_P(AutoCharset, LineSpeaksWhatTheTerminalDecodes) {
   // The line note (the console's, kept in the access log at logout) shows
   // the choice after the speed.
   caller.sendRaw("BYE\r");
-  for (int i = 0; i < 100 && readFile(board.data("ACCESS.DAT")).size() < 64; ++i) usleep(50000);
+  ASSERT_TRUE(waitForFile(board.data("ACCESS.DAT"), 64, 5000));
   std::string log = readFile(board.data("ACCESS.DAT"));
   ASSERT_EQ(log.size(), 64u);
   EXPECT_EQ(std::string(log.c_str() + 42), "9600 " + charset);
