@@ -99,8 +99,8 @@ struct TerminalCall {
   size_t mark = 0;  // of the terminal's screen, matched so far
 
   bool until(const std::string& text, int timeoutMs = 10000) {
-    int64_t end = monotonicMs() + timeoutMs;
-    while (monotonicMs() < end) {
+    int64_t end = nowMs() + timeoutMs;
+    while (nowMs() < end) {
       caller.expect("\x01never", 50);
       std::string reply = terminal.take(caller.all().substr(fed));
       fed = caller.all().size();
@@ -213,9 +213,9 @@ TEST(AutoCharsetTerminal, SshCallerIsAskedToo) {
   SshClient ssh(board.port(1));
   ScriptedTerminal terminal(true, true);
   bool welcomed = false;
-  int64_t end = monotonicMs() + 15000;
+  int64_t end = nowMs() + 15000;
   size_t seen = 0;
-  while (!welcomed && monotonicMs() < end) {
+  while (!welcomed && nowMs() < end) {
     ssh.expect("\x01never", 50);
     std::string fresh = ssh.all().substr(seen);
     seen = ssh.all().size();

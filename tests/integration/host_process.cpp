@@ -260,8 +260,6 @@ int freePort() {
   return port;
 }
 
-int64_t monotonicMs() { return nowMs(); }
-
 std::string commandOutput(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");

@@ -82,8 +82,6 @@ int connectLoopback(int port, int timeoutMs = 2000);
 bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs);
 // Finds a free loopback TCP port.
 int freePort();
-// The monotonic clock in milliseconds, for the tests' deadlines.
-int64_t monotonicMs();
 // What a shell command prints on its standard output.
 std::string commandOutput(const std::string& command);
 

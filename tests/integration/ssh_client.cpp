@@ -78,14 +78,14 @@ bool SshClient::readSome(int timeoutMs) {
 }
 
 bool SshClient::expect(const std::string& text, int timeoutMs) {
-  int64_t end = monotonicMs() + timeoutMs;
+  int64_t end = nowMs() + timeoutMs;
   for (;;) {
     size_t at = got_.find(text, mark_);
     if (at != std::string::npos) {
       mark_ = at + text.size();
       return true;
     }
-    int64_t left = end - monotonicMs();
+    int64_t left = end - nowMs();
     if (left <= 0 || !readSome(static_cast<int>(left < 50 ? left : 50))) {
       if (got_.find(text, mark_) != std::string::npos) continue;
       return false;
@@ -105,9 +105,9 @@ void SshClient::send(const std::string& bytes) {
 int SshClient::wait(int timeoutMs) {
   if (pid_ <= 0) return -1;
   if (status_ >= 0) return status_;
-  int64_t end = monotonicMs() + timeoutMs;
+  int64_t end = nowMs() + timeoutMs;
   int status = 0;
-  while (monotonicMs() < end) {
+  while (nowMs() < end) {
     // Keep the terminal drained, or ssh may block writing to it.
     readSome(20);
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
