@@ -1,5 +1,8 @@
 #include "hostcfg/config_data.h"
 
+#include "hostcfg/member_files.h"
+#include "shared/mail_files.h"
+
 namespace velt::hostcfg {
 
 void loadTables(Screen& screen, ConfigData& data) {
@@ -11,8 +14,17 @@ void loadTables(Screen& screen, ConfigData& data) {
   loadRightsTable(data.env.dataFile(kRightsFile), data.rights);
 }
 
-int saveTables(const ConfigData& data) {
+void clearGivenNumbers(ConfigData& data) {
+  for (uint16_t no : data.givenNumbers) {
+    clearMemberData(data.env.dataFile(kUserFile), no);
+    removeMailFiles(data.env, no);
+  }
+  data.givenNumbers.clear();
+}
+
+int saveTables(ConfigData& data) {
   int failed = 0;
+  clearGivenNumbers(data);
   if (saveMemberArray(data.env.dataFile(kUserIdFile), data.members) != 0) ++failed;
   if (saveMenuFile(data.env.dataFile(kMenuFile), data.menus) != 0) ++failed;
   if (saveBoardList(data.env.dataFile(kBoardListFile), data.boards) != 0) ++failed;

@@ -1,12 +1,13 @@
 // Everything the utility edits, held in memory from start to end: the
 // environment image with the path it came from, the member array, the menu,
 // board and rights tables, and the kind names. Nothing reaches the disk
-// until the operator saves (apart from the member editor's immediate
-// writes).
+// until the operator saves (apart from the member editor's compaction).
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hostcfg/kind_names.h"
 #include "hostcfg/screen.h"
@@ -26,6 +27,10 @@ struct ConfigData {
   std::array<BoardEntry, kBoardCount> boards{};
   RightsTable rights{};
   KindNameTable kindNames;
+  // Member numbers given to new members since USERID.DAT was last written.
+  // A deleted member may have held one; his mail and data record stay until
+  // the new member is saved, so that leaving without saving loses nothing.
+  std::vector<uint16_t> givenNumbers;
 };
 
 // Loads USERID.DAT (with the slot repair, whose warnings go to the screen
@@ -33,9 +38,15 @@ struct ConfigData {
 // path. Missing files leave their tables empty.
 void loadTables(Screen& screen, ConfigData& data);
 
-// Writes USERID.DAT, MENU.DAT, BBSLIST.DAT and USERLV.DAT under the data
+// Clears what the former holders of the given numbers left: their mail
+// files and (when USER.DAT exists) their data records, which become zero
+// records, extending the file as far as the number. Empties the list. Goes
+// with every write of USERID.DAT.
+void clearGivenNumbers(ConfigData& data);
+
+// Writes USERID.DAT (after clearing the given numbers), MENU.DAT, BBSLIST.DAT and USERLV.DAT under the data
 // path. A file that cannot be written is skipped; the others still go out.
 // Returns the number of files that could not be written.
-int saveTables(const ConfigData& data);
+int saveTables(ConfigData& data);
 
 }  // namespace velt::hostcfg

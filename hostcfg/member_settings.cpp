@@ -8,7 +8,6 @@
 #include "hostcfg/member_files.h"
 #include "hostcfg/screen_toolkit.h"
 #include "shared/fixed_string.h"
-#include "shared/mail_files.h"
 
 namespace velt::hostcfg {
 
@@ -69,10 +68,9 @@ bool newMember(Screen& screen, ConfigData& data) {
   if (slot < 0) return false;  // every number is taken (members kept past the table hold them)
   record.stopLines = kNewMemberStopLines;
   record.memberNo = static_cast<uint16_t>(slot);
-  clearMemberData(data.env.dataFile(kUserFile), record.memberNo);
-  // A deleted member may have held the number: none of that mail is the
-  // new member's.
-  removeMailFiles(data.env, record.memberNo);
+  // A deleted member may have held the number: his mail and data record go
+  // when the new member is written to USERID.DAT, not before.
+  data.givenNumbers.push_back(record.memberNo);
   data.members.members.push_back(record);
   return true;
 }
@@ -90,6 +88,7 @@ void deleteMember(ConfigData& data, int index) {
 }
 
 int compactMembers(ConfigData& data) {
+  clearGivenNumbers(data);
   int result = compactUserFile(data.env.dataFile(kUserFile), data.members);
   if (saveMemberArray(data.env.dataFile(kUserIdFile), data.members) != 0) result = -1;
   return result;

@@ -1,7 +1,8 @@
 // "会員データの設定": adding, changing and deleting members in the member
 // array, and compacting the member data file. Records reach USERID.DAT
-// through the save dialog or through compaction; a new member's zero data
-// record and the compaction write USER.DAT at once.
+// through the save dialog or through compaction, and so do a new member's
+// zero data record and the removal of the mail a former holder of the
+// number left; the compaction writes USER.DAT at once.
 #pragma once
 
 #include "hostcfg/config_data.h"
@@ -18,14 +19,16 @@ void memberSettings(Screen& screen, ConfigData& data);
 bool memberScreen(Screen& screen, MemberRecord& record);
 
 // Registers a new member through the member screen: the lowest free member
-// number, its zero data record, stop lines 20. False when nothing was added.
+// number (noted in givenNumbers for the next write of USERID.DAT), stop
+// lines 20. False when nothing was added.
 bool newMember(Screen& screen, ConfigData& data);
 
 // Removes member index from the array (keeping the order of the rest) and
 // frees its number; USER.DAT is not touched.
 void deleteMember(ConfigData& data, int index);
 
-// Compacts USER.DAT and saves USERID.DAT. 0, or -1 when either failed.
+// Clears the given numbers, compacts USER.DAT and saves USERID.DAT. 0, or
+// -1 when either write failed.
 int compactMembers(ConfigData& data);
 
 }  // namespace velt::hostcfg

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "shared/fixed_string.h"
+#include "shared/member_records.h"
 #include "shared/message_record.h"
 #include "tests/integration/demo_board.h"
 #include "tests/integration/hostcfg_steps.h"
@@ -143,14 +145,9 @@ TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
   EXPECT_EQ(board.stop(), 0);
 }
 
-TEST(MemberNumberReuse, HostcfgGivesTheNewMemberNoOldMail) {
-  DemoBoard board;
-  ASSERT_TRUE(board.ready()) << board.host().output();
-  exchangeMail(board);
-  ASSERT_EQ(board.stop(), 0);
-
-  PtyProgram cfg;
-  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", board.dir()));
+// In hostcfg, from the main menu: delete TARO, add JIRO (who gets TARO's
+// number), back at the main menu.
+void replaceTaroInHostcfg(PtyProgram& cfg) {
   ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
   ASSERT_TRUE(cfg.expect("番号"));
   cfg.send("4\r");
@@ -170,13 +167,81 @@ TEST(MemberNumberReuse, HostcfgGivesTheNewMemberNoOldMail) {
   cfg.send("0\r");
   ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
   ASSERT_TRUE(cfg.expect("番号"));
+}
+
+// The host on the board, with its three lines up.
+void startHost(HostProcess& host, const DemoBoard& board) {
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, board.dir()));
+  ASSERT_TRUE(host.waitForOutput("ch.3", 10000)) << host.output();
+}
+
+TEST(MemberNumberReuse, HostcfgGivesTheNewMemberNoOldMail) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  exchangeMail(board);
+  ASSERT_EQ(board.stop(), 0);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", board.dir()));
+  ASSERT_NO_FATAL_FAILURE(replaceTaroInHostcfg(cfg));
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
   EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
 
   HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, board.dir()));
-  ASSERT_TRUE(host.waitForOutput("ch.3", 10000)) << host.output();
+  ASSERT_NO_FATAL_FAILURE(startHost(host, board));
   ASSERT_NO_FATAL_FAILURE(expectNoOldMail(board.port(1), "JIRO", "jiro"));
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0);
+}
+
+// The new member on TARO's number lives only in hostcfg's memory until the
+// operator saves: leaving without saving keeps TARO, his data record and
+// his mail, in and out.
+TEST(MemberNumberReuse, HostcfgLeftWithoutSavingKeepsTheOldMembersMailAndRecord) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  exchangeMail(board);
+  ASSERT_EQ(board.stop(), 0);
+  PersonalRecord taroData;
+  taroData.readPointers[0] = 3;
+  taroData.defaultProtocol = 2;
+  taroData.gamePoints = 1234;
+  ASSERT_EQ(writeMemberData(board.data("USER.DAT"), kTaro, taroData), 0);
+  std::vector<std::string> files = {board.data("USER.DAT"), board.data("USERID.DAT")};
+  for (const char* extension : {"IDX", "BBS", "MIL"}) files.push_back(mailFile(board, kTaro, extension));
+  std::vector<std::string> before;
+  for (const std::string& file : files) before.push_back(readFile(file));
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", board.dir()));
+  ASSERT_NO_FATAL_FAILURE(replaceTaroInHostcfg(cfg));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("3\r");  // "保存せず終了"
+  ASSERT_EQ(cfg.wait(10000), 0) << cfg.output();
+  for (size_t i = 0; i < files.size(); ++i) {
+    ASSERT_TRUE(fileExists(files[i])) << files[i];
+    EXPECT_TRUE(readFile(files[i]) == before[i]) << files[i] << " changed";
+  }
+
+  HostProcess host;
+  ASSERT_NO_FATAL_FAILURE(startHost(host, board));
+  Caller taro(board.port(1));
+  ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+  EXPECT_NE(taro.all().find("メールが 1 通届いています."), std::string::npos) << taro.all();
+  taro.send("MSENT\r");
+  EXPECT_TRUE(taro.expect("to hanako")) << taro.unread();
+  ASSERT_TRUE(taro.expect("番号[1~1](CRで中止):")) << taro.unread();
+  taro.send("\r");
+  ASSERT_TRUE(taro.expect("Command?")) << taro.unread();
+  taro.send("MREAD\r");
+  ASSERT_TRUE(taro.expect("/Command?(?:Help):")) << taro.unread();
+  taro.send("1\r");
+  ASSERT_TRUE(taro.expect("/Command?(?:Help):")) << taro.unread();
+  taro.send("\r");
+  EXPECT_TRUE(taro.expect("Secret for Taro")) << taro.unread();
+  taro.hangUp();
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(15000), 0);
 }

@@ -57,7 +57,7 @@ TEST_F(MemberSettingsTest, NewMemberGetsTheLowestFreeNumberAndTheDefaults) {
   addMember("B", 1);
   addMember("C", 3);
   // USER.DAT has 3 records, every byte 0x11: the new member's record 2 is
-  // zeroed, the others stay.
+  // zeroed when the members are saved, the others stay.
   writeFile(userFile(), Bytes(3 * 256, 0x11));
   keys("2\r" "2\r" "NEW\r" "\r" "pw\r" "\r" "New Member\r" "1\r");
   keys("0\r");
@@ -73,6 +73,8 @@ TEST_F(MemberSettingsTest, NewMemberGetsTheLowestFreeNumberAndTheDefaults) {
   EXPECT_EQ(m.rights, 0x0004);
   EXPECT_EQ(m.stopLines, 20);
   EXPECT_EQ(data.members.slotInUse[2], 1);
+  EXPECT_EQ(readFile(userFile()), Bytes(3 * 256, 0x11));
+  EXPECT_EQ(saveTables(data), 0);
   Bytes expected(3 * 256, 0x11);
   std::fill(expected.begin() + 512, expected.begin() + 768, 0);
   EXPECT_EQ(readFile(userFile()), expected);
@@ -86,6 +88,8 @@ TEST_F(MemberSettingsTest, NewMemberPastTheEndOfUserDatExtendsItWithZeros) {
   writeFile(userFile(), Bytes(256, 0x22));
   keys(newMemberKeys("X", "Y") + "0\r");
   memberSettings(screen_, data);
+  EXPECT_EQ(readFile(userFile()), Bytes(256, 0x22));
+  EXPECT_EQ(saveTables(data), 0);
   Bytes expected(4 * 256, 0);
   std::fill(expected.begin(), expected.begin() + 256, 0x22);
   EXPECT_EQ(readFile(userFile()), expected);
@@ -96,6 +100,7 @@ TEST_F(MemberSettingsTest, NewMemberWithoutUserDatDoesNotCreateIt) {
   memberSettings(screen_, data);
   ASSERT_EQ(data.members.members.size(), 1u);
   EXPECT_EQ(data.members.members[0].memberNo, 0);
+  EXPECT_EQ(saveTables(data), 0);
   EXPECT_FALSE(std::filesystem::exists(userFile()));
 }
 
@@ -271,6 +276,31 @@ TEST_F(MemberSettingsTest, CompactionKeepsRecordsUpToTheHighestNumberAndSavesThe
   ASSERT_EQ(ids.size(), 3u * 64);
   EXPECT_EQ(ids[2 * 64 + 50], 7);
   EXPECT_FALSE(std::filesystem::exists(dir.file("HWORK")));
+}
+
+// A deleted member's number given to a new member: his mail and data record
+// stay while the new member lives only in memory, and go with the
+// compaction, which writes USERID.DAT.
+TEST_F(MemberSettingsTest, CompactionClearsWhatTheFormerHolderOfANewMembersNumberLeft) {
+  setFixedString(data.env.mailPath, dir.prefix());
+  addMember("A", 0);
+  writeFile(userFile(), Bytes(2 * 256, 0x44));
+  for (const char* name : {"MAIL0001.IDX", "MAIL0001.BBS", "MAIL0001.MIL", "MAIL0000.IDX"})
+    writeFile(dir.file(name), {1, 2, 3});
+  keys(newMemberKeys("X", "Y") + "0\r");
+  memberSettings(screen_, data);
+  ASSERT_EQ(data.members.members.size(), 2u);
+  ASSERT_EQ(data.members.members[1].memberNo, 1);
+  EXPECT_EQ(readFile(userFile()), Bytes(2 * 256, 0x44));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("MAIL0001.IDX")));
+  EXPECT_EQ(compactMembers(data), 0);
+  Bytes expected(2 * 256, 0);
+  std::fill(expected.begin(), expected.begin() + 256, 0x44);
+  EXPECT_EQ(readFile(userFile()), expected);
+  for (const char* name : {"MAIL0001.IDX", "MAIL0001.BBS", "MAIL0001.MIL"})
+    EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("MAIL0000.IDX")));
+  EXPECT_TRUE(data.givenNumbers.empty());
 }
 
 TEST_F(MemberSettingsTest, CompactionOfAShortFilePadsAndOfAMissingFileCreatesIt) {
