@@ -16,7 +16,7 @@ std::string shownToday() {
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  char text[16];
+  char text[40];  // room for three ints of any value: no truncation to warn of
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
   return text;
 }
