@@ -16,7 +16,20 @@ constexpr const char* kClearAndHome = "\x1b[2J\x1b[H";
 Pc98OutputTranslator::Pc98OutputTranslator(AmbiguousWidth width) : text_(width) {}
 
 void Pc98OutputTranslator::feed(const uint8_t* bytes, size_t count, std::string& out) {
-  for (size_t i = 0; i < count; ++i) feed(bytes[i], out);
+  size_t i = 0;
+  while (i < count) {
+    if (state_ == State::Text && !text_.pending()) {
+      // Plain ASCII text passes as it is: one append for the whole run.
+      size_t end = i;
+      while (end < count && bytes[end] < 0x80 && bytes[end] != kEsc) ++end;
+      if (end > i) {
+        out.append(reinterpret_cast<const char*>(bytes + i), end - i);
+        i = end;
+        continue;
+      }
+    }
+    feed(bytes[i++], out);
+  }
 }
 
 void Pc98OutputTranslator::feed(uint8_t byte, std::string& out) {

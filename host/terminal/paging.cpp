@@ -1,5 +1,7 @@
 // Paged output: line feeds are counted against the member's stop-lines
 // setting, and the break keys typed during a display are noticed.
+#include <cstring>
+
 #include "host/terminal/channel_io.h"
 #include "host/terminal/terminal_internal.h"
 
@@ -12,9 +14,11 @@ constexpr uint16_t kPausePollTicks = 11;
 
 }  // namespace
 
-void pagedByte(uint8_t byte) {
-  putByte(byte);
-  if (byte != kLineFeed) return;
+namespace {
+
+// What follows every line feed of paged output: the break keys typed so far,
+// and the pause once a page is full.
+void afterLineFeed() {
   if (keyReady()) breakKeyCheck();
   uint8_t stopLines = terminal::stopLinesOf(currentTask());
   if (stopLines == 0) return;
@@ -23,12 +27,26 @@ void pagedByte(uint8_t byte) {
   if (ch.lineCount > stopLines) pagePause();
 }
 
-void pagedString(const char* text) {
-  for (const char* p = text; *p; ++p) pagedByte(static_cast<uint8_t>(*p));
+}  // namespace
+
+void pagedByte(uint8_t byte) {
+  putByte(byte);
+  if (byte == kLineFeed) afterLineFeed();
 }
 
+void pagedString(const char* text) { pagedBlock(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); }
+
+// As pagedByte one byte after another: each run up to and including a line
+// feed goes out in one piece, and the line feed's page handling follows it.
 void pagedBlock(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) pagedByte(bytes[i]);
+  while (count > 0) {
+    const void* lineFeed = std::memchr(bytes, kLineFeed, count);
+    size_t run = lineFeed ? static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1 : count;
+    putBlock(bytes, run);
+    if (lineFeed) afterLineFeed();
+    bytes += run;
+    count -= run;
+  }
 }
 
 void pagedLine(const char* text) {

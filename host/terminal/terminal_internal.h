@@ -2,6 +2,7 @@
 // member settings the output reads and the text-file macro filter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/core/channel.h"
@@ -16,5 +17,7 @@ uint8_t stopLinesOf(int channel);
 // Text-file macros: passes one byte of a text file through the "$" macro
 // filter of the own channel (its pending "$" lives in dollarPending).
 void macroFilter(uint8_t byte);
+// macroFilter over a block, plain runs passed on whole.
+void macroBlock(const uint8_t* bytes, size_t count);
 
 }  // namespace velt::terminal

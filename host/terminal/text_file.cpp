@@ -39,7 +39,7 @@ int showText(const char* fileName) {
     // The DOS end-of-file mark is left out only as the file's last byte; one
     // anywhere else is text like any other byte.
     if (position == size && block[n - 1] == kDosEndOfFile) --n;
-    for (int32_t i = 0; i < n; ++i) terminal::macroFilter(block[i]);
+    terminal::macroBlock(block, static_cast<size_t>(n));
     if (breakTest() == -1) break;
   }
   // A "$" as the very last byte has no macro letter: show it as it stands.

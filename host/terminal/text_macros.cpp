@@ -1,6 +1,7 @@
 // The "$" macros of the operator's text files: colours, the caller's data,
 // dates and times, and a silent pause.
 #include <cstdio>
+#include <cstring>
 
 #include "host/terminal/channel_io.h"
 #include "host/terminal/terminal_internal.h"
@@ -117,6 +118,22 @@ void macroFilter(uint8_t byte) {
     return;
   }
   pagedByte(byte);
+}
+
+void macroBlock(const uint8_t* bytes, size_t count) {
+  ChannelContext& ch = ownChannel();
+  size_t i = 0;
+  while (i < count) {
+    if (ch.dollarPending || bytes[i] == '$') {
+      macroFilter(bytes[i++]);
+      continue;
+    }
+    // Plain text up to the next "$" passes as one paged block.
+    const void* dollar = std::memchr(bytes + i, '$', count - i);
+    size_t end = dollar ? static_cast<size_t>(static_cast<const uint8_t*>(dollar) - bytes) : count;
+    pagedBlock(bytes + i, end - i);
+    i = end;
+  }
 }
 
 }  // namespace terminal

@@ -58,6 +58,21 @@ TEST_P(SerialBlocks, TextLeavesInBlocksWithItsEcho) {
   }
 }
 
+// A text file without macros goes out a line at a time (each line feed has
+// its page handling after it), not a byte at a time, and unchanged.
+TEST_P(SerialBlocks, TextFileLeavesALineAtATime) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + " of a text file without macros\r\n";
+  writeDataFile("PLAIN.TXT", text);
+  std::string out = runOnChannel1([] { showText("PLAIN.TXT"); });
+  EXPECT_EQ(out, text);
+  if (blocks()) {
+    EXPECT_LE(sim.writeBlocks(), 40u + text.size() / 256 + 2);  // files are read 256 bytes at a time
+  } else {
+    EXPECT_EQ(sim.byteWrites(), text.size());
+  }
+}
+
 // A device that stops taking bytes: the ring fills to its 1024 bytes and no
 // further, the writer waits, and once the device goes on every byte arrives
 // in order.
