@@ -32,6 +32,9 @@ bool consoleLogOpen();
 // ---- own-channel input ----
 int keyReady();
 int readKey();
+// Takes up to max waiting bytes of the own channel at once (after the same
+// carrier poll as keyReady); the console gives at most one key. How many.
+size_t readKeys(uint8_t* bytes, size_t max);
 int peekKey();
 int outputRoom();
 // Sleeps up to `ticks` on the own channel, ending as soon as a byte is

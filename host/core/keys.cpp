@@ -125,6 +125,14 @@ int readKey() {
   return key > 0 ? key : 0;
 }
 
+size_t readKeys(uint8_t* bytes, size_t max) {
+  if (max == 0 || !keyReady()) return 0;
+  int channel = currentTask();
+  if (channel != 0) return portGetBlock(portOfChannel(channel), bytes, max);
+  bytes[0] = static_cast<uint8_t>(readKey());
+  return 1;
+}
+
 int peekKey() {
   int channel = currentTask();
   if (channel == 0) return consolePending();

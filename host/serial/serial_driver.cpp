@@ -102,6 +102,21 @@ int portGet(int port) {
   return byte;
 }
 
+size_t portGetBlock(int port, uint8_t* bytes, size_t max) {
+  SerialPort* b = portBlock(port);
+  if (b == nullptr) return 0;
+  size_t n = std::min<size_t>(max, b->rxCount);
+  if (n == 0) return 0;
+  // portGet turns RTS on when it finds exactly kRxLowWater waiting.
+  if (b->rxCount >= kRxLowWater && b->rxCount - n + 1 <= kRxLowWater) writeUsartCommand(port, kCmdRunRts);
+  for (size_t i = 0; i < n; ++i) {
+    bytes[i] = b->rxRing[b->rxTake];
+    b->rxTake = nextIndex(b->rxTake);
+  }
+  b->rxCount = static_cast<uint16_t>(b->rxCount - n);
+  return n;
+}
+
 int portPut(int port, uint8_t byte) {
   SerialPort* b = portBlock(port);
   if (b == nullptr) return 0;

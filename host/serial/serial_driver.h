@@ -25,6 +25,9 @@ UsartPort* portDevice(int port);
 int portOpen(int port, int speedCode);
 int portClose(int port);                // interrupt level, or -1 if it was not open
 int portGet(int port);                  // next byte, -1 if none, 0 if unguarded
+// Takes up to max waiting bytes in order, as portGet one after another
+// would (RTS goes on again where the count passes 500); how many it took.
+size_t portGetBlock(int port, uint8_t* bytes, size_t max);
 int portPut(int port, uint8_t byte);    // the byte, or -1 when the ring is full
 // Queues bytes in order as portPut would, leaving at least keepRoom bytes of
 // the ring free; returns how many it took. On a block device (a network or

@@ -10,6 +10,8 @@ int ChannelLine::pollByte() {
   return readKey();
 }
 
+size_t ChannelLine::pollBytes(uint8_t* bytes, size_t max) { return readKeys(bytes, max); }
+
 void ChannelLine::sendRaw(const uint8_t* bytes, size_t count) { putRawBlock(bytes, count); }
 
 bool ChannelLine::lineLost() { return ownChannel().endFlags != 0; }

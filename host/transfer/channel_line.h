@@ -11,6 +11,7 @@ namespace velt {
 class ChannelLine : public TransferLine {
  public:
   int pollByte() override;
+  size_t pollBytes(uint8_t* bytes, size_t max) override;
   void sendRaw(const uint8_t* bytes, size_t count) override;
   bool lineLost() override;
   void showLine(const char* text) override;

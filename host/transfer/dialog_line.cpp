@@ -85,6 +85,11 @@ int DialogLine::pollByte() {
   return ChannelLine::pollByte();
 }
 
+size_t DialogLine::pollBytes(uint8_t* bytes, size_t max) {
+  enterBinary();
+  return ChannelLine::pollBytes(bytes, max);
+}
+
 void DialogLine::sendRaw(const uint8_t* bytes, size_t count) {
   enterBinary();
   ChannelLine::sendRaw(bytes, count);

@@ -43,6 +43,7 @@ class DialogLine : public ChannelLine {
   DialogLine& operator=(const DialogLine&) = delete;
 
   int pollByte() override;
+  size_t pollBytes(uint8_t* bytes, size_t max) override;
   void sendRaw(const uint8_t* bytes, size_t count) override;
 
  private:

@@ -20,10 +20,19 @@ int receiveBlock(TransferLine& line, uint8_t* buffer, int mode, uint16_t firstBy
   if (data == 0) return b;
   // Header (3 bytes) + data + check (1 or 2 bytes): mode + 131 or mode + 1027.
   size_t total = 3 + data + static_cast<size_t>(mode);
-  for (size_t i = 1; i < total; ++i) {
+  // The rest: whatever is waiting is taken as one run; only an empty line
+  // waits, byte by byte, with the byte timeout.
+  size_t i = 1;
+  while (i < total) {
+    if (line.lineLost()) return kTruncatedBlock;
+    size_t n = line.pollBytes(buffer + i, total - i);
+    if (n > 0) {
+      i += n;
+      continue;
+    }
     int next = receiveByte(line);
     if (next < 0) return kTruncatedBlock;
-    buffer[i] = static_cast<uint8_t>(next);
+    buffer[i++] = static_cast<uint8_t>(next);
   }
   return b;
 }

@@ -36,6 +36,13 @@ class TransferLine {
   virtual ~TransferLine() = default;
   // The next byte waiting on the line, or -1 when none is; never waits.
   virtual int pollByte() = 0;
+  // Up to max bytes waiting on the line, in order; 0 when none is. Never
+  // waits.
+  virtual size_t pollBytes(uint8_t* bytes, size_t max) {
+    size_t n = 0;
+    for (int b; n < max && (b = pollByte()) >= 0;) bytes[n++] = static_cast<uint8_t>(b);
+    return n;
+  }
   // Sends the bytes in order, waiting for transmit room as needed.
   virtual void sendRaw(const uint8_t* bytes, size_t count) = 0;
   // True once the call must end (carrier lost, logout).

@@ -143,5 +143,57 @@ TEST_P(SerialBlocks, ReceivedBurstStopsAtTheRtsMarkInOrder) {
   EXPECT_EQ(sim.commands(), (std::vector<uint8_t>{0x17, 0x37}));  // RTS on again at 500
 }
 
+// Taking received bytes as a block gives the bytes and the RTS command
+// that portGet one byte after another gives, wherever the takes are cut
+// (RTS goes on where the count passes 500).
+TEST_P(SerialBlocks, BlockTakesMatchByteTakes) {
+  const std::vector<std::vector<size_t>> cuts = {{401, 1, 499}, {400, 2, 499}, {402, 499}, {901}, {1, 900}};
+  const std::string burst = pattern(901);
+  for (const auto& sizes : cuts) {
+    std::string viaBytes, viaBlocks;
+    std::vector<uint8_t> commandsBytes, commandsBlocks;
+    for (bool block : {false, true}) {
+      sim.clearLogs();
+      deliverInput(burst);
+      std::string& got = block ? viaBlocks : viaBytes;
+      for (size_t size : sizes) {
+        if (block) {
+          std::vector<uint8_t> buffer(size);
+          size_t n = portGetBlock(0, buffer.data(), size);
+          got.append(buffer.begin(), buffer.begin() + static_cast<long>(n));
+        } else {
+          for (size_t i = 0; i < size; ++i) got.push_back(static_cast<char>(portGet(0)));
+        }
+      }
+      (block ? commandsBlocks : commandsBytes) = sim.commands();
+    }
+    EXPECT_EQ(viaBlocks, burst);
+    EXPECT_EQ(viaBytes, burst);
+    EXPECT_EQ(commandsBlocks, commandsBytes) << sizes.size() << " takes, first " << sizes[0];
+  }
+}
+
+// A transfer engine takes a waiting block at once: the receiver gets a
+// whole 1029-byte YMODEM block that is already in the ring and the rest as
+// it comes, in order.
+TEST_P(SerialBlocks, ReceiverTakesWhatWaitsAsOneRun) {
+  const std::string block = pattern(1029);
+  deliverInput(block.substr(0, 700));
+  std::string got;
+  startOnChannel1([&] {
+    uint8_t buffer[1100];
+    while (got.size() < block.size()) {
+      size_t n = readKeys(buffer, sizeof buffer);
+      got.append(reinterpret_cast<char*>(buffer), n);
+      if (n == 0) yield();
+    }
+  });
+  passTicks(2);
+  EXPECT_EQ(got, block.substr(0, 700));
+  sim.queueInput(block.substr(700));
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(got, block);
+}
+
 }  // namespace
 }  // namespace velt
