@@ -42,10 +42,10 @@ struct Rate {
   }
 };
 
-void printRate(const char* what, const Rate& host, const Rate& reference, double goal) {
+void printRate(const std::string& what, const Rate& host, const Rate& reference, double goal) {
   double ratio = reference.best > 0 ? host.best / reference.best : 0;
-  std::printf("%-40s %9.2f MiB/s  reference %9.2f MiB/s  ratio %.2f (goal >= %.2f)%s%s\n", what, host.best,
-              reference.best, ratio, goal, host.ran && reference.ran ? "" : "  (DID NOT RUN)",
+  std::printf("%-48s %10.1f KiB/s  reference %10.1f KiB/s  ratio %.2f (goal >= %.2f)%s%s\n", what.c_str(),
+              host.best * 1024, reference.best * 1024, ratio, goal, host.ran && reference.ran ? "" : "  (DID NOT RUN)",
               host.same && reference.same ? "" : "  (FILE DIFFERS)");
 }
 
@@ -301,7 +301,6 @@ Timing hostDownloadG(Bench& b, Line& line, int n, bool& same, int delayMs) {
   std::atomic<bool> stop{false};
   std::string early = line.take();
   sendAll(mine, early.data(), early.size());
-  std::string after;
   std::thread pump([&] {
     char buf[65536];
     while (!stop) {
@@ -321,16 +320,15 @@ Timing hostDownloadG(Bench& b, Line& line, int n, bool& same, int delayMs) {
   Timing t;
   std::string got;
   bool ok = streamReceive(receiver, b.size, t, got);
-  // What follows the batch end is the host's text for the caller.
-  int64_t until = nowUs() + 2000000;
-  while (nowUs() < until && !receiver.expect("転送が終了しました.", 100)) {
-  }
+  // The host ends the batch after a pause; its text for the caller comes
+  // once the relay has stopped, straight on the line.
   stop = true;
   pump.join();
   stopProxies(proxies);
   close(mine);
   close(theirs);
   same = ok && got == b.content;
+  if (!line.expect("転送が終了しました.")) return none;
   line.send("\r");
   if (!line.expect("/Command?(?:Help):")) return none;
   return ok ? t : none;
@@ -468,11 +466,11 @@ void transferFigures(Bench& b, const std::string& root, uint64_t size, int delay
   auto label = [&](const char* what) { return std::string(what) + how; };
   std::printf("files: YMODEM %.2f MiB, YMODEM-g %.2f MiB, XMODEM %.3f MiB\n", ySize / 1048576.0, gSize / 1048576.0,
               xSize / 1048576.0);
-  printRate(label("YMODEM upload (sb -k -> host)").c_str(), up, refY, goal);
-  printRate(label("YMODEM download (host -> rb)").c_str(), down, refY, goal);
-  printRate(label("YMODEM-g download (vs sb -k streaming)").c_str(), downG, refG, delayMs > 0 ? goal : 0.8);
-  printRate(label("XMODEM upload (sx -> host)").c_str(), upX, refX, goal);
-  printRate(label("XMODEM download (host -> rx)").c_str(), downX, refX, goal);
+  printRate(label("YMODEM upload (sb -k -> host)"), up, refY, goal);
+  printRate(label("YMODEM download (host -> rb)"), down, refY, goal);
+  printRate(label("YMODEM-g download (vs sb -k streaming)"), downG, refG, delayMs > 0 ? goal : 0.8);
+  printRate(label("XMODEM upload (sx -> host)"), upX, refX, goal);
+  printRate(label("XMODEM download (host -> rx)"), downX, refX, goal);
   close(fd);
   stopBoard(b);
 }
