@@ -171,6 +171,20 @@ bool noPaging(Line& line) {
 
 // ---- XMODEM dialogs ----
 
+// After a peer behind a delaying proxy has exited, its last answers are
+// still on their way: passes them on to the host for a moment.
+void drainFor(int from, int to, int ms) {
+  char buf[4096];
+  int64_t end = nowUs() + int64_t{ms} * 1000;
+  while (nowUs() < end) {
+    pollfd p{from, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    ssize_t n = read(from, buf, sizeof buf);
+    if (n <= 0) return;
+    sendAll(to, buf, static_cast<size_t>(n));
+  }
+}
+
 Timing hostUploadXmodem(Bench& b, Line& line, int delayMs) {
   Timing none;
   line.send("U\r");
@@ -217,6 +231,7 @@ Timing hostDownloadRx(Bench& b, Line& line, int n, bool& same, int delayMs) {
   close(theirs);
   std::string after;
   Timing t = relay(line.fd(), mine, 0, b.size / 128 + 1, rx, &after, line.take());
+  if (delayMs > 0) drainFor(mine, line.fd(), 4 * delayMs);
   stopProxies(proxies);
   close(mine);
   line.put(after);
@@ -273,6 +288,7 @@ Timing hostDownloadRbDelayed(Bench& b, Line& line, int n, bool& same, int delayM
   close(theirs);
   std::string after;
   Timing t = relay(line.fd(), mine, 0, b.answers, rb, &after, line.take());
+  drainFor(mine, line.fd(), 4 * delayMs);
   stopProxies(proxies);
   close(mine);
   line.put(after);
@@ -481,17 +497,19 @@ void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
   setContent(b, size);
   const char* ids[3][2] = {{"TARO", "taro"}, {"HANAKO", "hanako"}, {"SYSOP", "sysop"}};
   Line lines[3] = {Line(-1), Line(-1), Line(-1)};
+  // Channel 1 stores the file first: a reader entered before the upload
+  // would not see it.
   for (int i = 0; i < 3; ++i) {
     if (!connectAndLogIn(b, i + 1, lines[i], ids[i][0], ids[i][1], "FREE")) {
       std::printf("three at once: could not log in on channel %d (see %s/host.log)\n", i + 1, b.dir.c_str());
       stopBoard(b);
       return;
     }
+    if (i == 0) hostUpload(b, lines[0], "3");  // message 1, the file of every download
   }
-  hostUpload(b, lines[0], "3");  // message 1, the file of every download
   bool same = false;
   Rate alone;
-  alone.add(b.size, hostDownloadStreamed(b, lines[0], 1, same), same);
+  for (int r = 0; r < 3; ++r) alone.add(b.size, hostDownloadStreamed(b, lines[0], 1, same), same);
   double rates[3] = {};
   bool allSame = true;
   std::mutex m;
