@@ -404,8 +404,51 @@ inline bool logIn(Line& line, const std::string& id = "TARO", const std::string&
   return line.expect("/Command?(?:Help):");
 }
 
-// U with the given protocol and sb on the line; the time of the transfer.
-inline Timing hostUpload(Bench& b, Line& line, const char* mode) {
+// The socket a peer program talks on: straight to us, or behind a proxy
+// that delays every chunk delayMs each way.
+struct PeerLink {
+  int mine = -1, theirs = -1;
+  std::vector<pid_t> proxies;
+  bool open(int delayMs) { return delayMs > 0 ? delayedPair(mine, theirs, delayMs, proxies) : tcpPair(mine, theirs); }
+  ~PeerLink() {
+    stopProxies(proxies);
+    if (mine >= 0) close(mine);
+  }
+};
+
+// After a peer behind a delaying proxy has exited, its last answers are
+// still on their way: passes them on for a moment.
+inline void drainFor(int from, int to, int ms) {
+  char buf[4096];
+  int64_t end = nowUs() + int64_t{ms} * 1000;
+  while (nowUs() < end) {
+    pollfd p{from, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    ssize_t n = read(from, buf, sizeof buf);
+    if (n <= 0) return;
+    sendAll(to, buf, static_cast<size_t>(n));
+  }
+}
+
+// Runs the peer program on the line, relayed and timed: sender 1 when the
+// peer sends the file. The host's text that comes meanwhile stays on the line.
+inline Timing runPeer(Line& line, const std::vector<std::string>& argv, const std::string& dir, int sender,
+                      uint64_t answers, int delayMs) {
+  PeerLink link;
+  if (!link.open(delayMs)) return Timing{};
+  pid_t peer = startProgram(argv, dir, link.theirs);
+  close(link.theirs);
+  std::string after;
+  Timing t = relay(line.fd(), link.mine, sender, answers, peer, &after, line.take());
+  if (delayMs > 0) drainFor(link.mine, line.fd(), 4 * delayMs);
+  line.put(after);
+  return t;
+}
+
+// U with the given protocol (1 XMODEM, 2 YMODEM, 3 YMODEM-g) and the peer
+// program sending Bench.Dat; the time of the transfer.
+inline Timing hostUploadWith(Bench& b, Line& line, const char* mode, const std::vector<std::string>& sender,
+                             uint64_t answers, int delayMs) {
   Timing none;
   line.send("U\r");
   if (!line.expect("Title:")) return none;
@@ -414,15 +457,12 @@ inline Timing hostUpload(Bench& b, Line& line, const char* mode) {
   line.send("bench\r/ES\r");
   if (!line.expect("Mode:")) return none;
   line.send(std::string(mode) + "\r");
+  if (std::string(mode) == "1") {
+    if (!line.expect("Filename:")) return none;
+    line.send("BENCH.DAT\r");
+  }
   if (!line.expect("ctrl-X です.\r\n")) return none;
-  int mine, theirs;
-  if (!tcpPair(mine, theirs)) return none;
-  pid_t sb = startProgram({"/usr/bin/sb", "-q", "-k", "Bench.Dat"}, b.peerDir, theirs);
-  close(theirs);
-  std::string after;
-  Timing t = relay(line.fd(), mine, 1, b.answers, sb, &after, line.take());
-  close(mine);
-  line.put(after);
+  Timing t = runPeer(line, sender, b.peerDir, 1, answers, delayMs);
   if (!line.expect("転送が終了しました.")) return none;
   line.send("\r");
   if (!line.expect("(Yes/No):")) return none;
@@ -431,29 +471,35 @@ inline Timing hostUpload(Bench& b, Line& line, const char* mode) {
   return t;
 }
 
-// DOW of message n with YMODEM to rb.
-inline Timing hostDownloadRb(Bench& b, Line& line, int n, bool& same) {
+inline Timing hostUpload(Bench& b, Line& line, const char* mode) {
+  return hostUploadWith(b, line, mode, {"/usr/bin/sb", "-q", "-k", "Bench.Dat"}, b.answers, 0);
+}
+
+// DOW of message n with the given protocol to the peer program, which
+// writes `got` in peerDir/got; same tells whether it holds the content.
+inline Timing hostDownloadWith(Bench& b, Line& line, int n, const char* mode, const std::vector<std::string>& receiver,
+                               const std::string& got, uint64_t answers, bool& same, int delayMs) {
   Timing none;
   line.send("DOW " + std::to_string(n) + "\r");
   if (!line.expect("(Yes/[No]):")) return none;
   line.send("Y\r");
   if (!line.expect("Mode:", 120000)) return none;
-  line.send("2\r");
+  line.send(std::string(mode) + "\r");
   if (!line.expect("ctrl-X です.\r\n")) return none;
-  fs::remove(b.peerDir + "/got/Bench.Dat");
-  int mine, theirs;
-  if (!tcpPair(mine, theirs)) return none;
-  pid_t rb = startProgram({"/usr/bin/rb", "-q"}, b.peerDir + "/got", theirs);
-  close(theirs);
-  std::string after;
-  Timing t = relay(line.fd(), mine, 0, b.answers, rb, &after, line.take());
-  close(mine);
-  line.put(after);
-  same = readAll(b.peerDir + "/got/Bench.Dat") == b.content;
+  fs::remove(b.peerDir + "/got/" + got);
+  Timing t = runPeer(line, receiver, b.peerDir + "/got", 0, answers, delayMs);
+  std::string received = readAll(b.peerDir + "/got/" + got);
+  // An XMODEM receiver may keep the fill of the last block.
+  same = received.size() >= b.content.size() && received.compare(0, b.content.size(), b.content) == 0 &&
+         received.find_first_not_of('\x1A', b.content.size()) == std::string::npos;
   if (!line.expect("転送が終了しました.")) return none;
   line.send("\r");
   if (!line.expect("/Command?(?:Help):")) return none;
   return t;
+}
+
+inline Timing hostDownloadRb(Bench& b, Line& line, int n, bool& same) {
+  return hostDownloadWith(b, line, n, "2", {"/usr/bin/rb", "-q"}, "Bench.Dat", b.answers, same, 0);
 }
 
 inline Timing hostDownloadStreamed(Bench& b, Line& line, int n, bool& same) {

@@ -169,136 +169,6 @@ bool noPaging(Line& line) {
   return line.expect("Command?");
 }
 
-// ---- XMODEM dialogs ----
-
-// After a peer behind a delaying proxy has exited, its last answers are
-// still on their way: passes them on to the host for a moment.
-void drainFor(int from, int to, int ms) {
-  char buf[4096];
-  int64_t end = nowUs() + int64_t{ms} * 1000;
-  while (nowUs() < end) {
-    pollfd p{from, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) continue;
-    ssize_t n = read(from, buf, sizeof buf);
-    if (n <= 0) return;
-    sendAll(to, buf, static_cast<size_t>(n));
-  }
-}
-
-Timing hostUploadXmodem(Bench& b, Line& line, int delayMs) {
-  Timing none;
-  line.send("U\r");
-  if (!line.expect("Title:")) return none;
-  line.send("bench\r");
-  if (!line.expect("です。")) return none;
-  line.send("bench\r/ES\r");
-  if (!line.expect("Mode:")) return none;
-  line.send("1\r");
-  if (!line.expect("Filename:")) return none;
-  line.send("BENCH.DAT\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
-  int mine, theirs;
-  std::vector<pid_t> proxies;
-  if (!(delayMs > 0 ? delayedPair(mine, theirs, delayMs, proxies) : tcpPair(mine, theirs))) return none;
-  pid_t sx = startProgram({"/usr/bin/sx", "-q", "Bench.Dat"}, b.peerDir, theirs);
-  close(theirs);
-  std::string after;
-  Timing t = relay(line.fd(), mine, 1, b.size / 128 + 1, sx, &after, line.take());
-  stopProxies(proxies);
-  close(mine);
-  line.put(after);
-  if (!line.expect("転送が終了しました.")) return none;
-  line.send("\r");
-  if (!line.expect("(Yes/No):")) return none;
-  line.send("Y\r");
-  if (!line.expect("/Command?(?:Help):", 120000)) return none;
-  return t;
-}
-
-Timing hostDownloadRx(Bench& b, Line& line, int n, bool& same, int delayMs) {
-  Timing none;
-  line.send("DOW " + std::to_string(n) + "\r");
-  if (!line.expect("(Yes/[No]):")) return none;
-  line.send("Y\r");
-  if (!line.expect("Mode:", 120000)) return none;
-  line.send("1\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
-  fs::remove(b.peerDir + "/got/got.dat");
-  int mine, theirs;
-  std::vector<pid_t> proxies;
-  if (!(delayMs > 0 ? delayedPair(mine, theirs, delayMs, proxies) : tcpPair(mine, theirs))) return none;
-  pid_t rx = startProgram({"/usr/bin/rx", "-q", "got.dat"}, b.peerDir + "/got", theirs);
-  close(theirs);
-  std::string after;
-  Timing t = relay(line.fd(), mine, 0, b.size / 128 + 1, rx, &after, line.take());
-  if (delayMs > 0) drainFor(mine, line.fd(), 4 * delayMs);
-  stopProxies(proxies);
-  close(mine);
-  line.put(after);
-  std::string got = readAll(b.peerDir + "/got/got.dat");
-  same = got.compare(0, b.content.size(), b.content) == 0;
-  if (!line.expect("転送が終了しました.")) return none;
-  line.send("\r");
-  if (!line.expect("/Command?(?:Help):")) return none;
-  return t;
-}
-
-// YMODEM and YMODEM-g dialogs with the peer behind a delaying proxy.
-Timing hostUploadDelayed(Bench& b, Line& line, int delayMs) {
-  Timing none;
-  line.send("U\r");
-  if (!line.expect("Title:")) return none;
-  line.send("bench\r");
-  if (!line.expect("です。")) return none;
-  line.send("bench\r/ES\r");
-  if (!line.expect("Mode:")) return none;
-  line.send("2\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
-  int mine, theirs;
-  std::vector<pid_t> proxies;
-  if (!delayedPair(mine, theirs, delayMs, proxies)) return none;
-  pid_t sb = startProgram({"/usr/bin/sb", "-q", "-k", "Bench.Dat"}, b.peerDir, theirs);
-  close(theirs);
-  std::string after;
-  Timing t = relay(line.fd(), mine, 1, b.answers, sb, &after, line.take());
-  stopProxies(proxies);
-  close(mine);
-  line.put(after);
-  if (!line.expect("転送が終了しました.")) return none;
-  line.send("\r");
-  if (!line.expect("(Yes/No):")) return none;
-  line.send("Y\r");
-  if (!line.expect("/Command?(?:Help):", 120000)) return none;
-  return t;
-}
-
-Timing hostDownloadRbDelayed(Bench& b, Line& line, int n, bool& same, int delayMs) {
-  Timing none;
-  line.send("DOW " + std::to_string(n) + "\r");
-  if (!line.expect("(Yes/[No]):")) return none;
-  line.send("Y\r");
-  if (!line.expect("Mode:", 120000)) return none;
-  line.send("2\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
-  fs::remove(b.peerDir + "/got/Bench.Dat");
-  int mine, theirs;
-  std::vector<pid_t> proxies;
-  if (!delayedPair(mine, theirs, delayMs, proxies)) return none;
-  pid_t rb = startProgram({"/usr/bin/rb", "-q"}, b.peerDir + "/got", theirs);
-  close(theirs);
-  std::string after;
-  Timing t = relay(line.fd(), mine, 0, b.answers, rb, &after, line.take());
-  drainFor(mine, line.fd(), 4 * delayMs);
-  stopProxies(proxies);
-  close(mine);
-  line.put(after);
-  same = readAll(b.peerDir + "/got/Bench.Dat") == b.content;
-  if (!line.expect("転送が終了しました.")) return none;
-  line.send("\r");
-  if (!line.expect("/Command?(?:Help):")) return none;
-  return t;
-}
-
 // The streamed download with the receiver behind a delaying proxy (delay 0:
 // straight on the line).
 Timing hostDownloadG(Bench& b, Line& line, int n, bool& same, int delayMs) {
@@ -458,9 +328,9 @@ void transferFigures(Bench& b, const std::string& root, uint64_t size, int delay
     Timing t = lrzszPair(b, {"/usr/bin/sb", "-q", "-k", "Bench.Dat"}, {"/usr/bin/rb", "-q"}, "Bench.Dat", b.answers,
                          same, delayMs);
     refY.add(b.size, t, same);
-    t = delayMs > 0 ? hostUploadDelayed(b, line, delayMs) : hostUpload(b, line, "2");
+    t = hostUploadWith(b, line, "2", {"/usr/bin/sb", "-q", "-k", "Bench.Dat"}, b.answers, delayMs);
     up.add(b.size, t, true);
-    t = delayMs > 0 ? hostDownloadRbDelayed(b, line, ++message, same, delayMs) : hostDownloadRb(b, line, ++message, same);
+    t = hostDownloadWith(b, line, ++message, "2", {"/usr/bin/rb", "-q"}, "Bench.Dat", b.answers, same, delayMs);
     down.add(b.size, t, same);
 
     setContent(b, gSize);
@@ -471,12 +341,13 @@ void transferFigures(Bench& b, const std::string& root, uint64_t size, int delay
     downG.add(b.size, t, same);
 
     setContent(b, xSize);
-    t = lrzszPair(b, {"/usr/bin/sx", "-q", "Bench.Dat"}, {"/usr/bin/rx", "-q", "Bench.Dat"}, "Bench.Dat",
-                  b.size / 128 + 1, same, delayMs);
+    uint64_t xAnswers = b.size / 128 + 1;
+    t = lrzszPair(b, {"/usr/bin/sx", "-q", "Bench.Dat"}, {"/usr/bin/rx", "-q", "Bench.Dat"}, "Bench.Dat", xAnswers,
+                  same, delayMs);
     refX.add(b.size, t, same);
-    t = hostUploadXmodem(b, line, delayMs);
+    t = hostUploadWith(b, line, "1", {"/usr/bin/sx", "-q", "Bench.Dat"}, xAnswers, delayMs);
     upX.add(b.size, t, true);
-    t = hostDownloadRx(b, line, ++message, same, delayMs);
+    t = hostDownloadWith(b, line, ++message, "1", {"/usr/bin/rx", "-q", "got.dat"}, "got.dat", xAnswers, same, delayMs);
     downX.add(b.size, t, same);
   }
   auto label = [&](const char* what) { return std::string(what) + how; };
