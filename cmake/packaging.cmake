@@ -39,15 +39,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The shared libraries the programs link (libc, libstdc++, libtelnet, ...)
-# are found by dpkg-shlibdeps; HEKITO_DEB_DEPENDS adds what the programs
-# need without linking it. Libraries a new line kind links (libssh for ssh
-# lines) come through dpkg-shlibdeps too; name a package here only when it
-# is needed at run time without being linked.
+# The shared libraries the programs link (libc, libstdc++, libtelnet, libssh)
+# are found by dpkg-shlibdeps, so a library a new line kind links is declared
+# by itself; HEKITO_DEB_DEPENDS adds what the programs need at run time
+# without linking it (the package scripts' useradd).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(HEKITO_DEB_DEPENDS "passwd")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${HEKITO_DEB_DEPENDS}")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, telnet, lrzsz")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tmux, telnet, openssh-client, lrzsz")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${CMAKE_CURRENT_SOURCE_DIR}/dist/postinst;${CMAKE_CURRENT_SOURCE_DIR}/dist/prerm;${CMAKE_CURRENT_SOURCE_DIR}/dist/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

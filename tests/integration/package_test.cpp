@@ -39,6 +39,7 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   std::string control = readFile(out);
   EXPECT_NE(control.find("Package: hekito"), std::string::npos) << control;
   EXPECT_NE(control.find("libtelnet"), std::string::npos) << control;
+  EXPECT_NE(control.find("libssh"), std::string::npos) << control;
   EXPECT_NE(control.find("libc6"), std::string::npos) << control;
 
   std::string root = work.file("root");
