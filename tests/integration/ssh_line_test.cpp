@@ -194,29 +194,30 @@ INSTANTIATE_TEST_SUITE_P(Keys, SshBadKey,
                                            BadKeyCase{"ReadableByOthers", "x", 0644, "chmod 600"}));
 
 // Exec, subsystems and forwarding are refused: the session is a terminal
-// on the board and nothing else.
+// on the board and nothing else. Each client is told so and ends at once.
 TEST_F(SshLine, RefusesEverythingButTheInteractiveSession) {
   DemoBoard board(sshLines());
   ASSERT_TRUE(board.ready());
-  {
-    SshClient exec(board.port(1), "", {}, {"cat", "/etc/passwd"});
-    EXPECT_NE(exec.wait(15000), 0);
-    EXPECT_EQ(exec.all().find("root:"), std::string::npos);
-  }
-  {
-    SshClient sftp(board.port(1), "", {"-s"}, {"sftp"});
-    EXPECT_NE(sftp.wait(15000), 0);
-  }
-  {
-    // Standard input and output forwarded to a port of the machine.
-    SshClient tunnel(board.port(1), "", {"-W", "127.0.0.1:" + std::to_string(board.port(3))});
-    EXPECT_NE(tunnel.wait(15000), 0);
-    EXPECT_EQ(tunnel.all().find("\xff\xfb"), std::string::npos);  // no telnet line reached through it
-  }
-  {
-    // A listening port on the host side is refused; the client is told.
-    SshClient remote(board.port(1), "", {"-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:9"});
-    EXPECT_NE(remote.wait(15000), 0);
+  struct Refusal {
+    std::vector<std::string> options;
+    std::vector<std::string> command;
+    const char* told;  // what OpenSSH's client says on its standard error
+  };
+  const Refusal refusals[] = {
+      {{}, {"cat", "/etc/passwd"}, "exec request failed"},
+      {{"-s"}, {"sftp"}, "subsystem request failed"},
+      // Standard input and output forwarded to a port of the machine.
+      {{"-W", "127.0.0.1:" + std::to_string(board.port(3))}, {}, "stdio forwarding failed"},
+      // A listening port on the host side.
+      {{"-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:9"}, {}, "remote port forwarding failed"},
+  };
+  for (const Refusal& r : refusals) {
+    SshClient c(board.port(1), "", r.options, r.command);
+    int status = c.wait(15000);
+    EXPECT_GT(status, 0) << r.told << ": " << c.all() << c.errors();
+    EXPECT_NE(c.errors().find(r.told), std::string::npos) << c.errors();
+    EXPECT_EQ(c.all().find("User_ID :"), std::string::npos) << r.told;
+    EXPECT_EQ(c.all().find("root:"), std::string::npos);
   }
   // After all of them the line answers the next caller.
   SshClient c(board.port(1));
@@ -300,6 +301,21 @@ TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
   }
   EXPECT_TRUE(answered);
   EXPECT_EQ(board.stop(), 0);
+}
+
+// The per-address limits of LIMITS.CFG hold for ssh lines as for telnet
+// lines: a second connection from an address that already has one is
+// turned away before any SSH is spoken, and the signed-in caller goes on.
+TEST_F(SshLine, PerAddressLimitsApply) {
+  DemoBoard board(sshLines(), false, "connections-per-address 1\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  SshClient first(board.port(1));
+  ASSERT_TRUE(signIn(first, "TARO", "taro")) << first.all() << first.errors();
+  SshClient second(board.port(2));
+  EXPECT_NE(second.wait(15000), 0);
+  EXPECT_EQ(second.all().find("User_ID :"), std::string::npos) << second.all();
+  first.send("WHO\r");
+  EXPECT_TRUE(first.expect("TARO")) << first.all();
 }
 
 }  // namespace
