@@ -96,7 +96,6 @@ size_t NetworkLine::writeBlock(const uint8_t* bytes, size_t count) {
     sendToCaller(bytes + done, n);
     done += n;
   }
-  link_.sendNow();
   return done;
 }
 

@@ -66,11 +66,6 @@ class TcpLink {
   // Closing after hangUp(), output still going out.
   bool closing() const { return closing_; }
   void send(std::string_view bytes);
-  // Writes what is staged at once, unless the socket is known to be full
-  // (a block from the host need not wait for the reactor's next round).
-  void sendNow() {
-    if (conn_ >= 0 && !writeBlocked_ && !out_.empty()) flush();
-  }
   size_t queued() const { return out_.size(); }
   // Ends the connection once the queued output is out (or stalls).
   void hangUp();

@@ -195,12 +195,14 @@ class Line {
   // Consumes up to and including the text; what follows stays pending.
   bool expect(const std::string& text, int timeoutMs = 60000) {
     int64_t end = nowUs() + int64_t{timeoutMs} * 1000;
+    size_t from = 0;  // what was searched already need not be searched again
     for (;;) {
-      size_t at = pending_.find(text);
+      size_t at = pending_.find(text, from);
       if (at != std::string::npos) {
         pending_.erase(0, at + text.size());
         return true;
       }
+      from = pending_.size() >= text.size() ? pending_.size() - text.size() + 1 : 0;
       if (nowUs() >= end || !readSome(100)) return false;
     }
   }
