@@ -1,0 +1,188 @@
+#include "tests/fuzz/rig.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "host/core/channel.h"
+#include "host/core/host_env.h"
+#include "host/serial/serial_driver.h"
+#include "host/terminal/channel_io.h"
+
+namespace velt::fuzz {
+
+std::string InputParts::part() {
+  size_t length = byte();
+  length |= static_cast<size_t>(byte()) << 8;
+  length = std::min(length, size_ - at_);
+  std::string out(reinterpret_cast<const char*>(data_ + at_), length);
+  at_ += length;
+  return out;
+}
+
+uint8_t InputParts::byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+std::string InputParts::rest() {
+  std::string out(reinterpret_cast<const char*>(data_ + at_), size_ - at_);
+  at_ = size_;
+  return out;
+}
+
+namespace {
+
+std::string makeScratch() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/veltfuzzXXXXXX";
+  if (!mkdtemp(pattern.data())) fail("no scratch directory");
+  static std::string removeAtExit;
+  removeAtExit = pattern;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(removeAtExit, ec);
+  });
+  return pattern + "/";
+}
+
+void setPath(char (&field)[kEnvPathWidth], const std::string& path) {
+  if (path.size() >= sizeof field) fail("scratch path too long for the environment file");
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, path.c_str(), path.size());
+}
+
+std::string makeDir(const std::string& name) {
+  std::string d = scratchDir() + name + "/";
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+}  // namespace
+
+const std::string& scratchDir() {
+  static const std::string dir = makeScratch();
+  return dir;
+}
+
+std::string writeScratch(const std::string& name, std::string_view bytes) {
+  std::string path = scratchDir() + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) fail("cannot write a scratch file");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+void clearScratch() {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(scratchDir(), ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_directory(ec)) std::filesystem::remove(it->path(), ec);
+  }
+}
+
+void fail(const char* why) {
+  std::fprintf(stderr, "fuzz target: %s\n", why);
+  std::abort();
+}
+
+ChannelRig::ChannelRig() {
+  clearScratch();
+  channels = {};
+  channelCount = 2;
+  monitorChannel = 0;
+  consoleLock = {};
+  noticeLock = {};
+  fileLock = {};
+  boardLock = {};
+  mailLock = {};
+  memberListLock = {};
+  maintenanceLock = {};
+  systemFlags = 0;
+  std::memset(clockStamp, 0, sizeof clockStamp);
+  const uint8_t today[7] = {97, 3, 14, 5, 12, 0, 0};
+  std::memcpy(clockStamp, today, sizeof today);
+  platform::setConsoleBackend(&console_);
+  resetConsoleInput();
+  resetSerialDriver();
+  installPortDevice(0, &sim_);
+  if (portOpen(0, 7) < 0) fail("port 0 does not open");
+
+  env = EnvConfig{};
+  setPath(env.dataPath, scratchDir());
+  boardDir = makeDir("bbs1");
+  mailDir = makeDir("mail");
+  workDir = makeDir("work");
+  setPath(env.boardPath[0], boardDir);
+  setPath(env.boardPath[1], makeDir("bbs2"));
+  setPath(env.boardPath[2], makeDir("bbs3"));
+  setPath(env.mailPath, mailDir);
+  setPath(env.workPath, workDir);
+  env.maxMembers = 10;
+  boardList = {};
+
+  std::strcpy(member.id, "TARO");
+  std::strcpy(member.logName, "Taro");
+  member.memberNo = 1;
+  ChannelContext& ch = channels[1];
+  ch.member = &member;
+  ch.logName = member.logName;
+  ch.lineOptions = 0x0001;  // direct cable: the rig itself ends the call
+  ch.rights = rights;
+  ch.userData = &personal;
+  ch.readerContext = readerArea;
+  ch.menu = 5;
+  ch.prevMenu = 1;
+  channels[0].logName = channels[0].guestName;
+}
+
+ChannelRig::~ChannelRig() {
+  logStop();
+  platform::setConsoleBackend(nullptr);
+  resetSerialDriver();
+  channels = {};
+  channelCount = 1;
+  boardList = {};
+  menuSlots.clear();
+  env = EnvConfig{};
+}
+
+bool ChannelRig::inputDrained() { return sim_.pendingInput() == 0 && portRxCount(0) == 0; }
+
+void ChannelRig::run(std::string_view input, std::function<void()> body, uint32_t maxTicks) {
+  sim_.queueInput(input);
+  bool done = false;
+  TaskKernel kernel(ticks_, reactor_);
+  reactor_.addService([] { return serviceSerialInterrupts(); });
+  // A smaller stack than the host's: the sanitizer clears the shadow of the
+  // whole stack at every task switch, which costs a system call per switch
+  // for a stack of 1 MiB and a short memset for this one.
+  constexpr size_t kTaskStack = 256 * 1024;
+  kernel.createTask(
+      [&] {
+        body();
+        done = true;
+      },
+      kTaskStack);
+  kernel.startKernel();
+  // The caller gets a moment to act on its last byte before the line drops.
+  constexpr uint64_t kHangUpDelay = 100;
+  // The rig looks at the line this often; between its looks the kernel may
+  // let the virtual clock jump.
+  constexpr uint16_t kRigPollTicks = 10;
+  uint64_t start = ticks_.elapsedTicks();
+  uint64_t drainedAt = 0;
+  while (!done) {
+    uint64_t now = ticks_.elapsedTicks();
+    if (drainedAt == 0 && inputDrained()) drainedAt = now;
+    if (drainedAt != 0 && now - drainedAt >= kHangUpDelay) channels[1].endFlags |= kEndCarrierLost;
+    if (now - start > maxTicks) fail("the task did not end after the line dropped");
+    pollWait(kRigPollTicks);
+  }
+  kernel.stopKernel();
+}
+
+}  // namespace velt::fuzz
