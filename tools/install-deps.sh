@@ -2,7 +2,8 @@
 # Installs what building and testing the project needs on a Debian machine.
 set -euo pipefail
 # file: cpack -G DEB finds the programs with it; groff-base: the manual-page check.
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libtelnet-dev libssh-dev lrzsz inetutils-telnet openssh-client tmux file groff-base)
+# afl++: afl-fuzz and its runtime for tools/fuzz.sh.
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libtelnet-dev libssh-dev lrzsz inetutils-telnet openssh-client tmux file groff-base afl++)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite: once as a normal build,
-# once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# once with AddressSanitizer and UndefinedBehaviorSanitizer; then runs each
+# fuzz target briefly (tools/fuzz.sh).
 # VELT_JOBS sets the parallel build and test jobs (default: all cores).
 # VELT_BUILD_DIR names the build directory (default "build"; the sanitizer
-# build goes to "<dir>-asan").
+# build goes to "<dir>-asan", the fuzzing build to "<dir>-fuzz").
 # VELT_REQUIRE_PEERS=1 (set by CI) turns a test's skip for a missing peer
 # program (lrzsz, the telnet client) into a failure.
 set -euo pipefail
@@ -19,3 +20,7 @@ cmake --build "$dir" -j"$jobs"
 cmake -S . -B "$dir-asan" -DCMAKE_BUILD_TYPE=Debug -DVELT_SANITIZE=ON -DVELT_TESTS=ON >/dev/null
 cmake --build "$dir-asan" -j"$jobs"
 (cd "$dir-asan" && ctest --output-on-failure --no-tests=error -j"$jobs")
+# Each fuzz target for a few seconds under afl-fuzz with the sanitizers, at
+# most four at once (VELT_FUZZ_JOBS).
+fuzz_jobs=${VELT_FUZZ_JOBS:-$((jobs < 4 ? jobs : 4))}
+VELT_FUZZ_BUILD_DIR="$dir-fuzz" tools/fuzz.sh --seconds 5 --jobs "$fuzz_jobs"
