@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<SignupItem, kMaxSignupItems> items;
   loadSignupItems(path, items);
   if (countSignupItems(items) > kMaxSignupItems) fuzz::fail("more items than slots");
-  if (signupSizeLimit(items) < 0) fuzz::fail("negative size");
+  for (size_t edited = 0; edited < items.size(); ++edited) {
+    int limit = signupSizeLimit(items, edited);
+    if (limit < 0 || limit > 255) fuzz::fail("size offer out of range");
+  }
 
   // A board with room for a few more members and an operator to notify.
   memberList = MemberList(8);
