@@ -86,6 +86,12 @@ void waitForCall() {
   ChannelContext& ch = ownChannel();
   int port = currentTask() - 1;
   bool direct = ch.lineOptions & kLineDirectCable;
+  // A caller whose call the modem took while it was being set up (see
+  // modemInit) is on line already.
+  if (!direct && (ch.statusFlags & kStatusOnLine)) {
+    setLineState(kStateConnected);
+    return;
+  }
   ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
   CallWait w;
   for (;;) {

@@ -41,6 +41,44 @@ std::string_view connectSpeed(std::string_view line, size_t wordAt) {
   return rest;
 }
 
+// Reads reply lines until one begins with "OK" or "ERROR" (the line note),
+// one brings CONNECT (the call has begun: kStatusOnLine and the speed as
+// the note), or the modem stays silent for silentPolls polls; 0 takes only
+// what is waiting.
+void readReplies(int silentPolls) {
+  char line[kModemReplyMax + 1];
+  int fill = 0;
+  for (;;) {
+    int polls = 0;
+    while (!keyReady()) {
+      if (polls >= silentPolls) return;  // the modem is silent
+      sleepTicks(kReplyPollTicks);
+      ++polls;
+    }
+    int c = readKey();
+    if (c < 0) continue;
+    if (c == kCr) {
+      line[fill] = 0;
+      ++redrawCount;
+      std::string_view text(line, static_cast<size_t>(fill));
+      if (startsWith(text, "OK") || startsWith(text, "ERROR")) {
+        setLineNote(line, static_cast<size_t>(fill));
+        return;
+      }
+      if (text.find("CONNECT") != std::string_view::npos) {
+        interpretModemLine(line, fill);
+        return;
+      }
+      fill = 0;
+      continue;
+    }
+    // Line feeds and other control characters are dropped.
+    if (fill < kModemReplyMax && c >= 0x20) line[fill++] = static_cast<char>(c);
+  }
+}
+
+bool callBegan() { return ownChannel().statusFlags & kStatusOnLine; }
+
 }  // namespace
 
 void setLineNote(const char* text, size_t length) {
@@ -62,45 +100,27 @@ void modemInit() {
   sleepTicks(kInitSettleTicks);
   std::string_view s = ownModemCommand();
   if (s.empty()) return;
+  // A modem that answers by itself may take the next caller while it is
+  // being set up (one who rings right after the last call ended). Its
+  // CONNECT comes among the replies: the call has begun, and no further
+  // command may be sent, or it would reach the caller as data.
+  readReplies(0);
+  if (callBegan()) return;
   putByte(static_cast<uint8_t>(s[0]));
   for (size_t i = 1; i < s.size(); ++i) {
     if (isAtCommandStart(s, i)) {
       putByte(kCr);
       readModemReply();
       sleepTicks(kInitSettleTicks);
+      readReplies(0);
+      if (callBegan()) return;
     }
     putByte(static_cast<uint8_t>(s[i]));
   }
   putByte(kCr);
 }
 
-void readModemReply() {
-  char line[kModemReplyMax + 1];
-  int fill = 0;
-  for (;;) {
-    int polls = 0;
-    while (!keyReady()) {
-      if (polls == kReplyPolls) return;  // the modem is silent
-      sleepTicks(kReplyPollTicks);
-      ++polls;
-    }
-    int c = readKey();
-    if (c < 0) continue;
-    if (c == kCr) {
-      line[fill] = 0;
-      ++redrawCount;
-      std::string_view text(line, static_cast<size_t>(fill));
-      if (startsWith(text, "OK") || startsWith(text, "ERROR")) {
-        setLineNote(line, static_cast<size_t>(fill));
-        return;
-      }
-      fill = 0;
-      continue;
-    }
-    // Line feeds and other control characters are dropped.
-    if (fill < kModemReplyMax && c >= 0x20) line[fill++] = static_cast<char>(c);
-  }
-}
+void readModemReply() { readReplies(kReplyPolls); }
 
 int interpretModemLine(const char* line, int length) {
   ChannelContext& ch = ownChannel();

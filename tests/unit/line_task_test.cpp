@@ -638,5 +638,22 @@ TEST_F(EmulatedModemFixture, HostHangingUpEndsTheModemsCall) {
   EXPECT_EQ(note(), "");
 }
 
+TEST_F(EmulatedModemFixture, CallerWhoRingsWhileTheModemIsSetUpGetsTheCallAndNoCommands) {
+  // A modem that answers by itself takes the next caller while the host is
+  // still setting it up after the last call: the host's commands must not
+  // reach that caller as data, and the call must begin.
+  setCommand("ATZATS0=1");
+  startLine(&fakeCall);
+  ASSERT_TRUE(runUntil([&] { return modem.modem().settings().s[0] == 1 && label() == kWaiting; }, 600));
+  modem.call();
+  ASSERT_TRUE(runUntil([&] { return callsRun == 1; }, 200));
+  modem.callerHangsUp();
+  ASSERT_TRUE(runUntil([&] { return label() == kInitialising; }, 400));
+  modem.call();
+  ASSERT_TRUE(runUntil([&] { return callsRun == 2; }, 1000)) << modem.callerReceived();
+  EXPECT_TRUE(modem.connected());
+  EXPECT_EQ(modem.callerReceived().find("AT"), std::string::npos) << modem.callerReceived();
+}
+
 }  // namespace
 }  // namespace velt
