@@ -9,7 +9,8 @@
 #
 #   --seconds N  run each target for N seconds (default 10)
 #   --execs N    run each target for N executions instead
-#   --jobs N     how many targets fuzz at once (default VELT_JOBS or 4)
+#   --jobs N     how many targets fuzz at once (default VELT_JOBS or 4; the
+#                build runs VELT_JOBS jobs, default all cores)
 #   --out DIR    afl-fuzz output (default build-fuzz/findings; cleared first)
 #   TARGET       target names (default: all), e.g. telnet member_list
 #
@@ -44,7 +45,7 @@ if ! command -v afl-fuzz >/dev/null; then
 fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_SANITIZE=ON -DVELT_FUZZ=ON -DVELT_TESTS=OFF >/dev/null
-cmake --build "$dir" -j"$jobs" --target fuzz_targets >/dev/null
+cmake --build "$dir" -j"${VELT_JOBS:-$(nproc)}" --target fuzz_targets >/dev/null
 
 if [ ${#targets[@]} -eq 0 ]; then
   for c in tests/fuzz/corpus/*/; do targets+=("$(basename "$c")"); done

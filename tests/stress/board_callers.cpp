@@ -43,10 +43,9 @@ BoardCaller::BoardCaller(int number, int port, Acknowledged& log, const std::str
 void BoardCaller::run(const std::atomic<bool>& stop) {
   while (!stop) {
     if (!oneCall(stop) && !stop) ++counts_.failures;
-    // Like a person, the caller does not call again at once: the line hangs
-    // up and initialises its modem meanwhile (a caller who comes while the
-    // host sends the modem its commands meets a fault, see oneCall).
-    for (int i = 0; i < 30 && !stop; ++i) usleep(200000);
+    // A second's pause, as a person makes; the line may still be hanging up
+    // and setting up its modem when the next call comes.
+    for (int i = 0; i < 5 && !stop; ++i) usleep(200000);
   }
 }
 
@@ -69,7 +68,7 @@ bool BoardCaller::oneCall(const std::atomic<bool>& stop) {
     connection = std::make_unique<itest::Caller>(port_);
     if (connection->connected() && connection->expect("User_ID :", 10000)) break;
     turnedAway = connection->all();
-    // The modem answered while the host was still initialising it, and the
+    // The modem answered while the host was still setting it up, and the
     // host's commands went to the caller as data.
     if (turnedAway.find("AT") != std::string::npos) ++counts_.modemLeaks;
     connection.reset();

@@ -73,6 +73,7 @@ TEST(CrashSafety, KilledAtRandomMomentsTheFilesStayWholeAndNothingAcknowledgedIs
   for (auto& c : callers) {
     posts += c->counts().posts;
     mails += c->counts().mails;
+    EXPECT_EQ(c->counts().modemLeaks, 0u) << "a caller was sent the host's modem commands";
   }
   std::printf("crash safety: %llu posts and %llu mails acknowledged; %zu board messages, %zu mails in inboxes\n",
               static_cast<unsigned long long>(posts), static_cast<unsigned long long>(mails), report.boardMessages,
