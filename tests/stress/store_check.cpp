@@ -125,19 +125,23 @@ StoreReport checkStore(const std::string& dir, const Acknowledged& acknowledged)
     report.inboxMessages += inbox[number].records.size();
     report.sentRecords += sent[number].size();
   }
-  for (const auto& [number, box] : inbox) {
-    for (size_t k = 0; k < box.records.size(); ++k) {
-      const MessageRecord& r = box.records[k];
-      if (r.linkRecord == 0) continue;
-      auto partner = sent.find(r.linkMember);
-      std::string where = mailBase(number) + ".IDX mail " + std::to_string(k + 1);
-      if (partner == sent.end() || r.linkRecord > partner->second.size()) {
-        check.problem(where + " links to a sent record that does not exist");
+  // Every sent record names an inbox copy that names it back. (An inbox copy
+  // may name a sent record that was never written: a delivery writes the
+  // inbox first, and the host checks a partner's link back before it
+  // changes the partner.)
+  for (const auto& [number, records] : sent) {
+    for (size_t k = 0; k < records.size(); ++k) {
+      const MessageRecord& s = records[k];
+      if (s.linkRecord == 0) continue;
+      std::string where = mailBase(number) + ".MIL record " + std::to_string(k + 1);
+      auto box = inbox.find(s.linkMember);
+      if (box == inbox.end() || s.linkRecord > box->second.records.size()) {
+        check.problem(where + " names an inbox mail that does not exist");
         continue;
       }
-      const MessageRecord& s = partner->second[r.linkRecord - 1];
-      if (fixedString(s.title) != fixedString(r.title) || s.linkMember != number || s.linkRecord != k + 1)
-        check.problem(where + " and its sent record do not match");
+      const MessageRecord& r = box->second.records[s.linkRecord - 1];
+      if (fixedString(r.title) != fixedString(s.title) || r.linkMember != number || r.linkRecord != k + 1)
+        check.problem(where + " and its inbox mail do not match");
     }
   }
   for (const Acknowledged::Mail& m : acknowledged.mails()) {
