@@ -14,8 +14,7 @@ using namespace velt;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts in(data, size);
   fuzz::ChannelRig rig;
-  uint16_t rights = in.byte();
-  rights |= static_cast<uint16_t>(in.byte() << 8);
+  uint16_t rights = in.word();
   std::string index = in.part();
   std::string body = in.part();
   std::string keys = in.rest();

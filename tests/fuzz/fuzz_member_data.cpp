@@ -9,8 +9,7 @@ using namespace velt;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts in(data, size);
-  uint16_t number = in.byte();
-  number |= static_cast<uint16_t>(in.byte() << 8);
+  uint16_t number = in.word();
   std::string bytes = in.rest();
   std::string path = fuzz::writeScratch("USER.DAT", bytes);
   for (uint16_t m : {uint16_t(0), uint16_t(1), number, uint16_t(0xFFFF)}) {

@@ -11,8 +11,7 @@ using namespace velt;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts in(data, size);
   uint16_t maxMenus = in.byte();
-  uint16_t rights = in.byte();
-  rights |= static_cast<uint16_t>(in.byte() << 8);
+  uint16_t rights = in.word();
   std::string bytes = in.rest();
   std::string path = fuzz::writeScratch("MENU.DAT", bytes);
 

@@ -9,8 +9,7 @@ using namespace velt;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputParts in(data, size);
-  uint16_t level = in.byte();
-  level |= static_cast<uint16_t>(in.byte() << 8);
+  uint16_t level = in.word();
   std::string bytes = in.rest();
   std::string path = fuzz::writeScratch("USERLV.DAT", bytes);
   RightsTable table;

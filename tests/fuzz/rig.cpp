@@ -16,15 +16,18 @@
 namespace velt::fuzz {
 
 std::string InputParts::part() {
-  size_t length = byte();
-  length |= static_cast<size_t>(byte()) << 8;
-  length = std::min(length, size_ - at_);
+  size_t length = std::min<size_t>(word(), size_ - at_);
   std::string out(reinterpret_cast<const char*>(data_ + at_), length);
   at_ += length;
   return out;
 }
 
 uint8_t InputParts::byte() { return at_ < size_ ? data_[at_++] : 0; }
+
+uint16_t InputParts::word() {
+  uint16_t low = byte();
+  return static_cast<uint16_t>(low | (byte() << 8));
+}
 
 std::string InputParts::rest() {
   std::string out(reinterpret_cast<const char*>(data_ + at_), size_ - at_);

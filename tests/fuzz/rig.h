@@ -33,6 +33,8 @@ class InputParts {
   InputParts(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   std::string part();
   uint8_t byte();
+  // Two bytes, little-endian.
+  uint16_t word();
   std::string rest();
 
  private:

@@ -89,6 +89,13 @@ bool BoardCaller::oneCall(const std::atomic<bool>& stop) {
     }
     return true;
   };
+  // The store's acknowledgement: "書き込み中" and, once the record is
+  // written, " ok.".
+  auto stored = [&](const char* what) {
+    if (line.expect("書き込み中", 15000) && line.expect(" ok.", 15000)) return true;
+    lastFailure_ = std::string(what) + " not stored: " + line.unread();
+    return false;
+  };
   const Member& me = kCallers[number_];
   const Member& to = kCallers[(number_ + 1) % 3];
   line.send(std::string(me.id) + "\r");
@@ -114,10 +121,7 @@ bool BoardCaller::oneCall(const std::atomic<bool>& stop) {
             {"Title:", post.title + "\r"},
             {"です。", "text of post " + tag + "\rsecond line\r/ES\r"}}))
     return false;
-  if (!line.expect("書き込み中", 15000) || !line.expect(" ok.", 15000)) {
-    lastFailure_ = "post not stored: " + line.unread();
-    return false;
-  }
+  if (!stored("post")) return false;
   log_.post(post);
   ++counts_.posts;
 
@@ -130,10 +134,7 @@ bool BoardCaller::oneCall(const std::atomic<bool>& stop) {
             {"です。", "text of mail " + tag + "\r/ES\r"},
             {"バイナリファイルを登録しますか？(Yes/[No]):", "N\r"}}))
     return false;
-  if (!line.expect("書き込み中", 15000) || !line.expect(" ok.", 15000)) {
-    lastFailure_ = "mail not stored: " + line.unread();
-    return false;
-  }
+  if (!stored("mail")) return false;
   log_.mail(mail);
   ++counts_.mails;
   if (!run({{"(Yes/No):", "N\r"}})) return false;
