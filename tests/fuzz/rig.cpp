@@ -16,7 +16,8 @@
 namespace velt::fuzz {
 
 std::string InputParts::part() {
-  size_t length = std::min<size_t>(word(), size_ - at_);
+  size_t length = word();  // read first: it moves at_
+  length = std::min(length, size_ - at_);
   std::string out(reinterpret_cast<const char*>(data_ + at_), length);
   at_ += length;
   return out;
