@@ -24,6 +24,13 @@ constexpr uint64_t kListenerPauseMs = 1000;  // after running out of descriptors
 constexpr size_t kReadChunk = 4096;
 constexpr int kReadRoundsPerEvent = 16;     // then the other lines get their turn
 
+// The hang-up events the connection has waiting, 0 when it is still up.
+short pendingHangUp(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return 0;
+  return static_cast<short>(p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 // The caller's address without its port: "127.0.0.1", "::1".
 std::string peerHost(const sockaddr_storage& from) {
   std::string text = formatAddress(from);
@@ -111,6 +118,10 @@ void TcpLink::onListener(short /*revents*/) {
     if (!admitted(fd, peer)) continue;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // The caller on the line may have hung up a moment ago, its hang-up not
+    // handled yet: whoever calls straight after must not hear BUSY for it.
+    if (conn_ >= 0)
+      if (short hungUp = pendingHangUp(conn_)) onConnection(hungUp);
     if (conn_ >= 0 || !owner_.callerMayConnect()) {
       if (limits_) limits_->released(peer);
       refuse(fd);

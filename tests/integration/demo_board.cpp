@@ -1,5 +1,6 @@
 #include "tests/integration/demo_board.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -167,16 +168,10 @@ void Caller::sendRaw(const std::string& bytes) {
 }
 
 Caller answeredCaller(int port, int timeoutMs) {
-  int64_t end = nowMs() + timeoutMs;
-  for (;;) {
-    Caller caller(port);
-    int64_t left = end - nowMs();
-    if (caller.arrived("User_ID :", static_cast<int>(left < 6000 ? left : 6000)) || nowMs() >= end) return caller;
-    // Calling again at once would find the line resetting its modem once
-    // more for the call just given up.
-    caller.hangUp();
-    sleep(3);
-  }
+  Caller caller(port);
+  if (!caller.arrived("User_ID :", timeoutMs))
+    ADD_FAILURE() << "line on port " << port << " did not greet the call: " << caller.all();
+  return caller;
 }
 
 bool logIn(Caller& caller, const std::string& id, const std::string& password) {

@@ -101,13 +101,12 @@ class Caller {
   int telnetState_ = 0;
 };
 
-// A caller whose call the line on `port` has answered ("User_ID :" has
-// arrived, still unread). A line that has just ended a call needs a few
-// seconds to hang up and ready its modem again: a caller who comes too
-// early is turned away (BUSY), or is connected but never greeted while the
-// host resets the modem. This calls again, after six seconds without a
-// greeting and a pause, until the line answers or the time runs out.
-Caller answeredCaller(int port, int timeoutMs = 40000);
+// Calls the line on `port` once and waits for its greeting ("User_ID :",
+// left unread); a call the line does not greet within timeoutMs fails the
+// test. A modem line that has just lost its caller hangs up and sets its
+// modem up again before it answers (some 6 to 8 s); a new caller rings
+// meanwhile and is answered then, however soon it came.
+Caller answeredCaller(int port, int timeoutMs = 20000);
 
 // Logs a member in on an open caller; false when a prompt did not come.
 bool logIn(Caller& caller, const std::string& id, const std::string& password);

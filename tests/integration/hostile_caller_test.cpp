@@ -109,8 +109,9 @@ TEST(AddressLimits, SimultaneousConnectionsPerAddress) {
   // Once the first has gone (and the host has seen it go), the address may
   // call again.
   first.hangUp();
-  Caller again = answeredCaller(board.port(2), 30000);
-  EXPECT_TRUE(again.expect("User_ID :", 1000)) << again.all();
+  ASSERT_TRUE(board.host().waitForOutput("ch.1 hangup", 10000)) << board.host().output();
+  Caller again(board.port(2));
+  EXPECT_TRUE(again.expect("User_ID :", 15000)) << again.all();
 }
 
 // attempts-per-minute: the fourth call within the minute is turned away.
