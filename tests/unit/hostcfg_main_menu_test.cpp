@@ -141,7 +141,7 @@ TEST_F(MainMenuTest, MissingEnvironmentOpensTheSystemSettingsAndProposesTheProgr
   put16(expected, 496, 120);
   put16(expected, 498, 60);
   EXPECT_EQ(saved, expected);
-  EXPECT_FALSE(velt::testing::readFile(dir.file("NONE.CFG")).size());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("NONE.CFG")));
   // Only the environment file was asked for.
   EXPECT_FALSE(std::filesystem::exists(dir.file("USERID.DAT")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("bin/USERID.DAT")));

@@ -166,11 +166,13 @@ class MailTest : public BoardsFixture {
     uint16_t flags = 0;
     uint16_t replyTo = 0;
   };
+  // What a mailbox file holds so far: nothing before its first mail.
+  static Bytes soFar(const std::string& path) { return exists(path) ? readFile(path) : Bytes(); }
   void storeMails(const std::vector<Mail>& mails) {
     for (const Mail& m : mails) {
-      Bytes inbox = readFile(mailFile(m.to->memberNo, "IDX"));
-      Bytes data = readFile(mailFile(m.to->memberNo, "BBS"));
-      Bytes sent = readFile(mailFile(m.from->memberNo, "MIL"));
+      Bytes inbox = soFar(mailFile(m.to->memberNo, "IDX"));
+      Bytes data = soFar(mailFile(m.to->memberNo, "BBS"));
+      Bytes sent = soFar(mailFile(m.from->memberNo, "MIL"));
       RawRecord r;
       r.title = m.title;
       r.flags = m.flags;

@@ -134,10 +134,15 @@ class BoardsFixture : public TerminalFixture {
     std::fclose(f);
   }
 
+  // A file that cannot be opened fails the test (and gives no bytes): a
+  // missing file must never pass for an empty one.
   static Bytes readFile(const std::string& path) {
     Bytes out;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
+    if (!f) {
+      ADD_FAILURE() << "cannot read " << path;
+      return out;
+    }
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
