@@ -132,6 +132,21 @@ class CallerLine {
       readSome(static_cast<int>(left));
     }
   }
+  // Waits until the next bytes to come are the text itself, nothing before
+  // it; false when something else comes first or the time runs out.
+  bool expectNext(const std::string& text, int timeoutMs = 20000) {
+    if (!usableNeedle(text)) return false;
+    int64_t end = nowMs() + timeoutMs;
+    while (pending_.size() < text.size()) {
+      int64_t left = end - nowMs();
+      if (left <= 0 || fd_ < 0) return false;
+      readSome(static_cast<int>(left));
+    }
+    if (pending_.compare(0, text.size(), text) != 0) return false;
+    seen_ += text;
+    pending_.erase(0, text.size());
+    return true;
+  }
   void send(const std::string& bytes) {
     if (fd_ < 0) return;
     if (owned_) {
@@ -611,8 +626,9 @@ TEST_F(TransferCall, CtrlXEndsTheUploadAndNothingIsStored) {
   ASSERT_TRUE(enterBoard(host, line)) << line.transcript() << host.process().output();
   ASSERT_TRUE(startUpload(line, "2")) << line.transcript();
   ASSERT_TRUE(line.expect("ctrl-X です.\r\n"));
-  // The first request comes after the receiver's pause; ctrl-X answers it.
-  ASSERT_TRUE(line.expect("C", 15000));
+  // The first request (the CRC receiver's "C", straight after the text)
+  // comes after the receiver's pause; ctrl-X answers it.
+  ASSERT_TRUE(line.expectNext("C", 15000)) << line.transcript();
   line.send("\x18\x18");
   ASSERT_TRUE(line.expect("転送は異常終了しました.")) << line.transcript();
   line.send("\r");
