@@ -477,17 +477,22 @@ inline Timing hostUpload(Bench& b, Line& line, const char* mode) {
   return hostUploadWith(b, line, mode, {"/usr/bin/sb", "-q", "-k", "Bench.Dat"}, b.answers, 0);
 }
 
+// DOW of message n up to the start of the transfer with the given protocol.
+inline bool startDownload(Line& line, int n, const char* mode) {
+  line.send("DOW " + std::to_string(n) + "\r");
+  if (!line.expect("(Yes/[No]):")) return false;
+  line.send("Y\r");
+  if (!line.expect("Mode:", 120000)) return false;
+  line.send(std::string(mode) + "\r");
+  return line.expect("ctrl-X です.\r\n");
+}
+
 // DOW of message n with the given protocol to the peer program, which
 // writes `got` in peerDir/got; same tells whether it holds the content.
 inline Timing hostDownloadWith(Bench& b, Line& line, int n, const char* mode, const std::vector<std::string>& receiver,
                                const std::string& got, uint64_t answers, bool& same, int delayMs) {
   Timing none;
-  line.send("DOW " + std::to_string(n) + "\r");
-  if (!line.expect("(Yes/[No]):")) return none;
-  line.send("Y\r");
-  if (!line.expect("Mode:", 120000)) return none;
-  line.send(std::string(mode) + "\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
+  if (!startDownload(line, n, mode)) return none;
   fs::remove(b.peerDir + "/got/" + got);
   Timing t = runPeer(line, receiver, b.peerDir + "/got", 0, answers, delayMs);
   std::string received = readAll(b.peerDir + "/got/" + got);
@@ -506,12 +511,7 @@ inline Timing hostDownloadRb(Bench& b, Line& line, int n, bool& same) {
 
 inline Timing hostDownloadStreamed(Bench& b, Line& line, int n, bool& same) {
   Timing none;
-  line.send("DOW " + std::to_string(n) + "\r");
-  if (!line.expect("(Yes/[No]):")) return none;
-  line.send("Y\r");
-  if (!line.expect("Mode:", 120000)) return none;
-  line.send("3\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
+  if (!startDownload(line, n, "3")) return none;
   Timing t;
   std::string got;
   if (!streamReceive(line, b.size, t, got)) return none;

@@ -174,12 +174,7 @@ bool noPaging(Line& line) {
 Timing hostDownloadG(Bench& b, Line& line, int n, bool& same, int delayMs) {
   if (delayMs == 0) return hostDownloadStreamed(b, line, n, same);
   Timing none;
-  line.send("DOW " + std::to_string(n) + "\r");
-  if (!line.expect("(Yes/[No]):")) return none;
-  line.send("Y\r");
-  if (!line.expect("Mode:", 120000)) return none;
-  line.send("3\r");
-  if (!line.expect("ctrl-X です.\r\n")) return none;
+  if (!startDownload(line, n, "3")) return none;
   int mine, theirs;
   std::vector<pid_t> proxies;
   if (!delayedPair(mine, theirs, delayMs, proxies)) return none;
