@@ -131,12 +131,11 @@ class LineBackend : public UsartPort {
   // left, took no output for 60 s, or the host hung up) and no new
   // connection has been put through since. Meant for direct-mode network
   // lines, where the host does not watch CD: the line task ends the call when
-  // it reads true. On a direct line a caller who connects after the previous
-  // one left is put through only once this has been read as true or the host
-  // has dropped DTR, so a new caller never lands in the old call. On a modem
-  // line a caller who left is followed by the next one as soon as the host
-  // reads this (a line waiting for its next call does), the modem ringing
-  // without an answer meanwhile.
+  // it reads true. A caller who connects after the previous one left is put
+  // through only once the host has said readyForCall (a line waiting for its
+  // next call does) or, on a direct line, has dropped DTR, so a new caller
+  // never lands in the old call nor sees its end; on a modem line the modem
+  // rings without an answer meanwhile.
   bool connectionClosed() override = 0;
   // False when the port could not be opened; the status register then reads
   // 0xFF and the driver's portOpen fails.

@@ -133,11 +133,11 @@ void NetworkLine::setBinary(bool on) {
   if (callerWire_) callerWire_->setRaw(on);
 }
 
-bool NetworkLine::connectionClosed() {
-  bool closed = closed_;
-  if (closed) closedSeen_ = true;
-  if (modem_) modem_->holdAnswer(false);  // may answer a new call at once
-  return closed;
+bool NetworkLine::connectionClosed() { return closed_; }
+
+void NetworkLine::readyForCall() {
+  if (closed_) closedSeen_ = true;
+  if (modem_) modem_->holdAnswer(false);  // may answer a ringing caller at once
 }
 
 void NetworkLine::sendToCaller(uint8_t byte) {
@@ -213,7 +213,7 @@ void NetworkLine::callEnded(bool hostHungUp) {
   closed_ = true;
   closedSeen_ = hostHungUp;
   // A modem line takes the next call only when the host is waiting for it
-  // (it reads connectionClosed then), however quickly the next caller
+  // (readyForCall), however quickly the next caller
   // comes: nobody walks into the rest of another caller's session, nor into
   // the host's re-initialising the modem after the NO CARRIER.
   if (modem_ && !hostHungUp) modem_->holdAnswer(true);
@@ -223,8 +223,9 @@ void NetworkLine::callEnded(bool hostHungUp) {
 
 bool NetworkLine::callerMayConnect() {
   if (modem_) return !modem_->busy();
-  // A direct line waits until the host has noticed that the last caller
-  // left, so that nobody walks into the rest of another caller's session.
+  // A direct line waits until the host is done with the last call, so that
+  // nobody walks into the rest of another caller's session (nor sees what
+  // the host still writes while it winds the call up).
   return !closed_ || closedSeen_;
 }
 

@@ -55,6 +55,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool open(std::string& error);
   void setLimits(AddressLimits* limits) { link_.setLimits(limits); }
   void callerFailedLogin() override { link_.callerFailedLogin(); }
+  void readyForCall() override;
 
   void writeData(uint8_t byte) override;
   bool movesBlocks() const override { return true; }
@@ -126,7 +127,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool binary_ = false;
   bool inCall_ = false;     // a connection is put through to the host
   bool closed_ = false;     // the last one put through has ended since
-  bool closedSeen_ = false; // the host knows (it read connectionClosed or dropped DTR)
+  bool closedSeen_ = false; // the host is done with it (readyForCall, or it dropped DTR)
   uint64_t callInputMark_ = 0;  // where the caller's bytes of this call begin in the host queue
   std::string text_;        // scratch: translated bytes
   std::string wire_;        // scratch: bytes for the socket

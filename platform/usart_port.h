@@ -69,6 +69,9 @@ class UsartPort {
   // (bytes waiting in the device, half a character in its decoder) is
   // dropped, so that the next call starts with empty input.
   virtual void discardInput() {}
+  // The host is done with the last call and waits for the next one: a line
+  // that holds a new caller back until then may put one through now.
+  virtual void readyForCall() {}
   // The caller failed a login (wrong ID or password): a network line counts
   // it against the caller's address.
   virtual void callerFailedLogin() {}

@@ -110,10 +110,10 @@ void waitForCall() {
       w.refresh = false;
     }
     // Nothing left to read, in the ring or in the device (a NO CARRIER has
-    // been acted on): reading this tells the line that the host is done
-    // with the last call and waits for the next one.
+    // been acted on): the line learns that the host is done with the last
+    // call and waits for the next one.
     UsartPort* device = portDevice(port);
-    if (device && !(portStatus(port) & kRxRdy)) device->connectionClosed();
+    if (device && !(portStatus(port) & kRxRdy)) device->readyForCall();
     sleepTicks(kWaitPollTicks);
   }
   setLineState(kStateConnected);

@@ -54,13 +54,18 @@ TEST_F(DirectLine, NextCallerWaitsUntilTheHostHasNoticed) {
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
   first.close();
   ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
-  // The host has not looked yet: a newcomer would walk into the old call.
+  // The host is not done with the call yet, though it may have seen it end:
+  // a newcomer would walk into the old call.
   Client second(rig.port());
   EXPECT_TRUE(rig.clientUntil(second, [&] { return second.eof; }));
   EXPECT_EQ(second.input, "\r\nBUSY\r\n");
   EXPECT_FALSE(rig.carrier());
 
   EXPECT_TRUE(rig.line->connectionClosed());  // the host notices
+  Client early(rig.port());
+  EXPECT_TRUE(rig.clientUntil(early, [&] { return early.eof; }));
+  EXPECT_EQ(early.input, "\r\nBUSY\r\n");
+  rig.line->readyForCall();  // and waits for the next call
   Client third(rig.port());
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
   EXPECT_FALSE(rig.line->connectionClosed());

@@ -161,6 +161,7 @@ TEST_F(ModemLine, NextCallerRingsUnansweredUntilTheHostIsDoneWithTheLastCall) {
   EXPECT_FALSE(next.eof);
   // The host waits for the next call: the ringing caller is answered at once.
   EXPECT_TRUE(rig.line->connectionClosed());
+  rig.line->readyForCall();
   EXPECT_TRUE(contains(hostUntil("CONNECT 2400\r\n"), "CONNECT 2400"));
   EXPECT_TRUE(rig.carrier());
 }

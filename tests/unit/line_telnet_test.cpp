@@ -227,6 +227,7 @@ TEST_F(TelnetLine, EveryNewConnectionIsNegotiatedAfresh) {
   }
   ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
   EXPECT_TRUE(rig.line->connectionClosed());
+  rig.line->readyForCall();  // the host is done with the call
   Client c(rig.port());
   handshake(c);
   c.send("z");
@@ -285,7 +286,7 @@ TEST_F(TelnetLine, RandomBytesFromTheClientNeitherCrashNorHang) {
     }
     c.close();
     ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
-    rig.line->connectionClosed();  // the host notices; the next caller may come
+    rig.line->readyForCall();  // the host is done; the next caller may come
   }
   // The line still serves a well-behaved caller.
   Client c(rig.port());
