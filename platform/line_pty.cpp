@@ -81,8 +81,22 @@ bool PtyLine::serviceDevice(uint64_t nowMs) {
 
 void PtyLine::onHangUpEvent() {
   peerLost();
+  forgetWhatWasLeft();
   looked_ = true;
   lastLookMs_ = clock_.nowMs();
+}
+
+// A pty keeps both of its buffers when the slave closes: what the last
+// caller typed and the host has not read, and what the host wrote and the
+// caller never read. Whoever opens the slave next would get both. Opening
+// the slave for a moment lets both be flushed (and closing it again leaves
+// the line waiting for the next caller as before).
+void PtyLine::forgetWhatWasLeft() {
+  int slave = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return;
+  ::tcflush(slave, TCIOFLUSH);
+  ::tcflush(fd_, TCIOFLUSH);
+  ::close(slave);
 }
 
 uint8_t PtyLine::signals() {

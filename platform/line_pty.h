@@ -29,6 +29,7 @@ class PtyLine : public TtyLine {
 
  private:
   bool slaveOpen() const;
+  void forgetWhatWasLeft();
 
   std::string slaveName_;
   bool linked_ = false;
