@@ -12,8 +12,25 @@ install(PROGRAMS $<TARGET_FILE:host> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME 
 install(PROGRAMS $<TARGET_FILE:hostcfg> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito-cfg)
 install(PROGRAMS $<TARGET_FILE:mkdemo> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito-mkdemo)
 
-install(FILES man/hekito.1 man/hekito-cfg.1 man/hekito-mkdemo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES man/hekito-lines.cfg.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+# Manual pages are installed compressed, as Debian's policy asks: gzip -9n,
+# so that the header carries neither the file's name nor a time stamp and the
+# package comes out the same on every build. They are compressed when built,
+# so `cmake --install` and cpack install the same files.
+find_program(HEKITO_GZIP gzip REQUIRED)
+set(HEKITO_MAN_STAGED ${CMAKE_CURRENT_BINARY_DIR}/man)
+set(HEKITO_MAN_COMPRESSED)
+foreach(page hekito.1 hekito-cfg.1 hekito-mkdemo.1 hekito-lines.cfg.5)
+  set(compressed ${HEKITO_MAN_STAGED}/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${HEKITO_MAN_STAGED}
+    COMMAND sh -c "'${HEKITO_GZIP}' -9n -c \"$0\" > \"$1\"" ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} ${compressed}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}
+    VERBATIM)
+  string(REGEX MATCH "[1-8]$" section ${page})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  list(APPEND HEKITO_MAN_COMPRESSED ${compressed})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${HEKITO_MAN_COMPRESSED})
 
 file(GLOB HEKITO_GUIDES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
 install(FILES README.md ${HEKITO_GUIDES} DESTINATION ${HEKITO_DOCDIR})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/integration/host_process.h"
@@ -21,6 +22,24 @@ std::string firstDeb(const std::string& dir) {
   for (const std::string& name : listDir(dir))
     if (name.size() > 4 && name.substr(name.size() - 4) == ".deb") return dir + "/" + name;
   return {};
+}
+
+// The manual pages are installed compressed by gzip -9n, as Debian's policy
+// asks: no uncompressed copy, a gzip header with neither a file name nor a
+// time stamp and the best-compression mark, and the page itself inside.
+void checkManPages(const std::string& root, const std::string& out) {
+  for (const char* page : {"man1/hekito.1", "man1/hekito-cfg.1", "man1/hekito-mkdemo.1", "man5/hekito-lines.cfg.5"}) {
+    std::string installed = root + "/usr/share/man/" + page;
+    EXPECT_FALSE(fileExists(installed)) << installed;
+    std::string header = readFile(installed + ".gz").substr(0, 10);
+    ASSERT_EQ(header.size(), 10u) << installed;
+    EXPECT_EQ(header.substr(0, 3), std::string("\x1f\x8b\x08", 3)) << page;  // gzip, deflate
+    EXPECT_EQ(header[3] & 0x08, 0) << page << ": the original name is stored";
+    EXPECT_EQ(header.substr(4, 4), std::string(4, '\0')) << page << ": a time stamp is stored";
+    EXPECT_EQ(header[8], 2) << page << ": not compressed with -9";
+    std::string source = std::string(VELT_SOURCE_DIR "/man/") + (std::strchr(page, '/') + 1);
+    EXPECT_EQ(shell("gzip -dc '" + installed + ".gz' | cmp - '" + source + "'", out), 0) << readFile(out);
+  }
 }
 
 TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
@@ -45,11 +64,10 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   std::string root = work.file("root");
   ASSERT_EQ(shell("dpkg -x '" + deb + "' '" + root + "'", out), 0) << readFile(out);
   for (const char* path : {"usr/bin/hekito", "usr/bin/hekito-cfg", "usr/bin/hekito-mkdemo",
-                           "usr/share/man/man1/hekito.1", "usr/share/man/man1/hekito-cfg.1",
-                           "usr/share/man/man1/hekito-mkdemo.1", "usr/share/man/man5/hekito-lines.cfg.5",
                            "usr/lib/systemd/system/hekito.service", "usr/share/doc/hekito/README.md",
                            "usr/share/doc/hekito/guide.en.md", "usr/share/doc/hekito/guide.ja.md"})
     EXPECT_TRUE(fileExists(root + "/" + path)) << path;
+  checkManPages(root, out);
   // None of the build's own names is installed.
   for (const char* path : {"usr/bin/host", "usr/bin/hostcfg", "usr/bin/mkdemo"})
     EXPECT_FALSE(fileExists(root + "/" + path)) << path;
