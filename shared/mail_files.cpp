@@ -4,6 +4,7 @@
 
 #include "platform/dos_file.h"
 #include "shared/fixed_string.h"
+#include "shared/safe_rewrite.h"
 
 namespace velt {
 
@@ -16,9 +17,10 @@ std::string mailFileBase(const EnvConfig& env, uint16_t member) {
 int removeMailFiles(const EnvConfig& env, uint16_t member) {
   const std::string base = mailFileBase(env, member);
   int result = 0;
-  for (const char* extension : {".IDX", ".BBS", ".MIL"}) {
-    std::string path = base + extension;
-    if (dos::exists(path) && dos::remove(path) != 0) result = -1;
+  for (const char* extension : {kInboxJournalExtension, kSentListJournalExtension, ".IDX", ".BBS", ".MIL"}) {
+    const std::string path = base + extension;
+    for (const std::string& file : {path, rewriteTempPath(path)})
+      if (dos::exists(file) && dos::remove(file) != 0) result = -1;
   }
   return result;
 }

@@ -8,6 +8,7 @@
 #include "host/core/kernel.h"
 #include "platform/dos_file.h"
 #include "shared/byte_order.h"
+#include "shared/mail_files.h"
 #include "shared/safe_rewrite.h"
 
 namespace velt {
@@ -156,7 +157,7 @@ std::string journalPath(uint16_t member, JournalTarget target) {
     std::string base = boardBase(member);
     return base.empty() ? base : base + ".CPB";
   }
-  return mailBase(member) + (target == JournalTarget::Inbox ? ".CPI" : ".CPS");
+  return mailBase(member) + (target == JournalTarget::Inbox ? kInboxJournalExtension : kSentListJournalExtension);
 }
 
 std::vector<std::string> targetFiles(uint16_t member, JournalTarget target) {

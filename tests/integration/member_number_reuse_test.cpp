@@ -55,6 +55,28 @@ void exchangeMail(const DemoBoard& board) {
   writeFile(mailFile(board, kHanako, "MIL"), recordBytes("to taro", "TARO", 0, toTaro.size(), kTaro, 1));
 }
 
+// What a host stopped in the middle of compacting TARO's mail leaves: the
+// committed journals of his inbox and sent list and the staged new copies of
+// his files, which a recovery would rename over whatever then has his number.
+void leaveTarosCompaction(const DemoBoard& board) {
+  const std::string toTaro = "Secret for Taro\r\n";
+  for (const char* extension : {"CPI", "CPS"}) {
+    std::string journal("VCJ1\0\x01\0\0\0\0\0\0", 12);  // no partner fixes
+    journal[4] = extension[2] == 'I' ? 1 : 2;                 // inbox or sent list
+    journal[6] = static_cast<char>(kTaro);
+    writeFile(mailFile(board, kTaro, extension), journal);
+  }
+  writeFile(mailFile(board, kTaro, "BBS.$$$"), toTaro);
+  writeFile(mailFile(board, kTaro, "IDX.$$$"), recordBytes("to taro", "HANAKO", 0, toTaro.size(), kHanako, 1));
+  writeFile(mailFile(board, kTaro, "MIL.$$$"), recordBytes("to hanako", "HANAKO", 0, 19, kHanako, 1));
+}
+
+// None of TARO's mail files is left for the member who now has his number.
+void expectNoTaroMailFiles(const DemoBoard& board) {
+  for (const char* extension : {"IDX", "BBS", "MIL", "CPI", "CPS", "IDX.$$$", "BBS.$$$", "MIL.$$$"})
+    EXPECT_FALSE(fileExists(mailFile(board, kTaro, extension))) << extension;
+}
+
 // The operator opens member maintenance for the ID (without the ID list).
 void openMemberMaintenance(Caller& sysop, const std::string& id) {
   sysop.send("MEMBER\r");
@@ -94,6 +116,7 @@ TEST(MemberNumberReuse, MemberMaintenanceGivesTheNewMemberNoOldMail) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   exchangeMail(board);
+  leaveTarosCompaction(board);
   Caller sysop(board.port(1));
   ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
   ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(sysop, "JIRO"));
@@ -105,8 +128,7 @@ TEST(MemberNumberReuse, MemberMaintenanceGivesTheNewMemberNoOldMail) {
     sysop.send(field);
   }
   ASSERT_TRUE(sysop.expect("ＩＤを変更(登録)しました.")) << sysop.unread();
-  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
-  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "MIL")));
+  expectNoTaroMailFiles(board);
   ASSERT_NO_FATAL_FAILURE(expectNoOldMail(board.port(2), "JIRO", "jiro"));
   EXPECT_EQ(board.stop(), 0);
 }
@@ -115,6 +137,7 @@ TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   exchangeMail(board);
+  leaveTarosCompaction(board);
   {
     Caller sysop(board.port(1));
     ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
@@ -140,7 +163,7 @@ TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
   ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No):")) << guest.unread();
   guest.send("y\r");
   ASSERT_TRUE(guest.expect("Command?")) << guest.unread();
-  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
+  expectNoTaroMailFiles(board);
   ASSERT_NO_FATAL_FAILURE(expectNoOldMail(board.port(3), id, "pw12"));
   EXPECT_EQ(board.stop(), 0);
 }
@@ -179,13 +202,14 @@ TEST(MemberNumberReuse, HostcfgGivesTheNewMemberNoOldMail) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   exchangeMail(board);
+  leaveTarosCompaction(board);
   ASSERT_EQ(board.stop(), 0);
 
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", board.dir()));
   ASSERT_NO_FATAL_FAILURE(replaceTaroInHostcfg(cfg));
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
-  EXPECT_FALSE(fileExists(mailFile(board, kTaro, "IDX")));
+  expectNoTaroMailFiles(board);
 
   HostProcess host;
   ASSERT_NO_FATAL_FAILURE(startHost(host, board));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shared/fixed_string.h"
 #include "tests/unit/shared_test_support.h"
 
@@ -12,19 +15,23 @@ using testing::fileExists;
 using testing::TempDir;
 using testing::writeFile;
 
-TEST(SharedMailFiles, RemovesTheInboxAndTheSentListOfOneNumberOnly) {
+// Every file of the number: the inbox and sent list, the compaction journals
+// and the staged copies a stopped compaction leaves; a neighbour's stay.
+TEST(SharedMailFiles, RemovesEveryMailFileOfOneNumberOnly) {
   TempDir dir;
   EnvConfig env;
   setFixedString(env.mailPath, dir.prefix());
   EXPECT_EQ(mailFileBase(env, 7), dir.file("MAIL0007"));
-  for (const char* name : {"MAIL0007.IDX", "MAIL0007.BBS", "MAIL0007.MIL", "MAIL0070.IDX", "MAIL0017.MIL"})
-    writeFile(dir.file(name), {1, 2, 3});
+  const std::vector<std::string> own = {"MAIL0007.IDX",     "MAIL0007.BBS",     "MAIL0007.MIL",
+                                        "MAIL0007.CPI",     "MAIL0007.CPS",     "MAIL0007.IDX.$$$",
+                                        "MAIL0007.BBS.$$$", "MAIL0007.MIL.$$$", "MAIL0007.CPI.$$$",
+                                        "MAIL0007.CPS.$$$"};
+  const std::vector<std::string> others = {"MAIL0070.IDX", "MAIL0017.MIL", "MAIL0070.CPI", "MAIL0017.IDX.$$$"};
+  for (const std::vector<std::string>* names : {&own, &others})
+    for (const std::string& name : *names) writeFile(dir.file(name), {1, 2, 3});
   EXPECT_EQ(removeMailFiles(env, 7), 0);
-  EXPECT_FALSE(fileExists(dir.file("MAIL0007.IDX")));
-  EXPECT_FALSE(fileExists(dir.file("MAIL0007.BBS")));
-  EXPECT_FALSE(fileExists(dir.file("MAIL0007.MIL")));
-  EXPECT_TRUE(fileExists(dir.file("MAIL0070.IDX")));
-  EXPECT_TRUE(fileExists(dir.file("MAIL0017.MIL")));
+  for (const std::string& name : own) EXPECT_FALSE(fileExists(dir.file(name))) << name;
+  for (const std::string& name : others) EXPECT_TRUE(fileExists(dir.file(name))) << name;
   EXPECT_EQ(removeMailFiles(env, 7), 0);  // nothing left: no error
 }
 
