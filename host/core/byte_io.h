@@ -44,6 +44,9 @@ int outputRoom();
 // On a line with an idle time-out (LIMITS.CFG) this is where the caller's
 // silence is counted, warned about and, at the limit, hung up.
 void sleepForInput(uint16_t ticks);
+// The same wait without the idle count, for the key loops that the idle
+// time-out does not cover. Returns the ticks it slept.
+uint16_t sleepForKey(uint16_t ticks);
 // Starts the own channel's idle count afresh (a key, a new call).
 void resetIdle();
 // Empties the console key pushback (start-up, tests).

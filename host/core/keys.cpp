@@ -82,15 +82,20 @@ void pollConsoleStop() {
 
 }  // namespace
 
-void sleepForInput(uint16_t ticks) {
+uint16_t sleepForKey(uint16_t ticks) {
   int channel = currentTask();
-  if (channel == 0) {
-    sleepTicks(ticks);
-    return;
-  }
   uint16_t before = tickCount();
-  sleepUntil(ticks, &portHasInput, portOfChannel(channel));
-  watchIdle(channels[channel], static_cast<uint16_t>(tickCount() - before));
+  if (channel == 0)
+    sleepTicks(ticks);
+  else
+    sleepUntil(ticks, &portHasInput, portOfChannel(channel));
+  return static_cast<uint16_t>(tickCount() - before);
+}
+
+void sleepForInput(uint16_t ticks) {
+  uint16_t waited = sleepForKey(ticks);
+  int channel = currentTask();
+  if (channel != 0) watchIdle(channels[channel], waited);
 }
 
 void resetIdle() {

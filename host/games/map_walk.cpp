@@ -54,7 +54,7 @@ int mapWalk(const MenuEntry&) {
   send(drawMapWindow(state));
   while (ch.endFlags == 0) {
     if (!keyReady()) {
-      sleepTicks(kKeyPollTicks);
+      sleepForKey(kKeyPollTicks);
       continue;
     }
     int key = readKey();

@@ -64,12 +64,13 @@ int drawGrid(uint16_t index, const MenuItems& list) {
   return rows;
 }
 
-// Waits for one key, one tick between polls; -1 when the call ended.
+// Waits for one key, waking as soon as it comes (a tick at most between
+// looks at the call's end); -1 when the call ended.
 int waitKey() {
   ChannelContext& ch = ownChannel();
   while (ch.endFlags == 0) {
     if (keyReady()) return readKey();
-    pollWait(1);
+    sleepForKey(1);
   }
   return -1;
 }

@@ -613,6 +613,22 @@ TEST_F(BoardReaderTest, TenKeySelectorStartsAtBackWhenNothingIsLeft) {
   EXPECT_EQ(result, -1);
 }
 
+// A key wakes the selector at once: it is drawn again with the new choice
+// within the tick the key was typed in.
+TEST_F(BoardReaderTest, TenKeySelectorWakesOnTheKeyAtOnce) {
+  buildBoard("BBS1", numbered(1));
+  member.options = kOptionColour | kOptionTenKey;
+  personal.readPointers[0] = 2;
+  sim.clearLogs();
+  startOnChannel1([this] { result = readBoard(0); });
+  ASSERT_TRUE(runUntil([this] { return has(output(), " \x1b[33;7m戻る\x1b[m 読む"); }));
+  EXPECT_EQ(ticksToAnswer("6"), 0);
+  sim.queueInput("4\r");
+  ASSERT_TRUE(finish());
+  EXPECT_TRUE(has(output(), " 戻る \x1b[33;7m読む\x1b[m"));
+  EXPECT_EQ(result, -1);
+}
+
 // ---- automatic reading ----
 
 TEST_F(BoardReaderTest, BreakInAutomaticReadingGoesBackToTheMenu) {

@@ -248,6 +248,17 @@ TEST_F(MapWalk, ALostLineEndsTheVisit) {
   channels[1].endFlags = 0;
 }
 
+// A key wakes the walk at once: the window is redrawn within the tick the
+// key was typed in, not at the next poll.
+TEST_F(MapWalk, KeyWakesTheWalkAtOnce) {
+  sim.clearLogs();
+  startOnChannel1([] { mapWalk(MenuEntry{}); });
+  EXPECT_EQ(ticksToAnswer("8"), 0);
+  sim.queueInput("9");
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(output(), kScreen + plainWindow(3, 3, 0, 0, false) + plainWindow(3, 2, 0, 0, false) + kCursorOn);
+}
+
 TEST_F(MapWalk, InstallRegistersKind71) {
   unregisterKind(kKindMapWalk);
   installMapWalk();

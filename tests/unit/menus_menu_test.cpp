@@ -311,6 +311,16 @@ TEST_F(MenusMenu, TenKeyChoicesAndSwitchingOff) {
   EXPECT_NE(output().find("\r\x1b[3M\x1b[K\x1b[32m>>> メインメニュー    \x1b[m\r\n"), std::string::npos);
 }
 
+// A key wakes the selector at once: the cursor moves within the tick the
+// key was typed in.
+TEST_F(MenusMenu, TenKeyWakesOnTheKeyAtOnce) {
+  startCall();
+  converse({{"User_ID :", "TENKEY\r"}, {"9:解除)", ""}});
+  EXPECT_EQ(ticksToAnswer("2"), 0);
+  converse({{"", "665"}, {"<helpme text>", ""}, {"9:解除)", "."}, {"ｼﾞｬﾝﾌﾟｺｰﾄﾞ:", "bye\r"}});
+  ASSERT_TRUE(finish()) << ::testing::PrintToString(afterMatch());
+}
+
 TEST_F(MenusMenu, TenKeyZeroGoesBackOutsideTheRoot) {
   call({{"User_ID :", "TENKEY\r"}, {"9:解除)", "665"}, {">>> サブメニュー", "0"}, {">>> メインメニュー", "."},
         {"ｼﾞｬﾝﾌﾟｺｰﾄﾞ:", "bye\r"}});

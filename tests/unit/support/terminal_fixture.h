@@ -134,6 +134,19 @@ class TerminalFixture : public ::testing::Test {
     while (static_cast<uint16_t>(tickCount() - start) < n) yield();
   }
 
+  // Types key while the task of channel 1 waits for one, after it has had
+  // time to fall asleep between two polls, and returns the ticks until the
+  // first byte of its answer is on the line (-1 when none came in maxTicks).
+  // A wait that wakes on the key answers within the tick it was typed in.
+  int ticksToAnswer(std::string_view key, int maxTicks = 30) {
+    passTicks(30);
+    size_t before = output().size();
+    uint16_t typed = tickCount();
+    sim.queueInput(key);
+    if (!runUntil([&] { return output().size() > before; }, maxTicks)) return -1;
+    return static_cast<uint16_t>(tickCount() - typed);
+  }
+
   // Waits for the task of channel 1 to return and its output to be sent.
   bool finish(int maxTicks = 20000) {
     return runUntil([this] { return finished && portTxRoom(0) == kRingSize; }, maxTicks);
