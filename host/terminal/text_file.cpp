@@ -1,5 +1,6 @@
 // The operator's text files, shown with paging, the break test and "$"
 // macros, and counted stretches of open files shown without macros.
+#include <algorithm>
 #include <string>
 
 #include "host/core/host_env.h"
@@ -12,8 +13,25 @@ namespace velt {
 
 namespace {
 
-constexpr uint32_t kBlock = 256;
+// The file is read in large blocks, since every read is an operating-system
+// call and a task switch, but shown in pieces of kPiece bytes with the
+// call's end looked at before and the break test made after each piece, so
+// that a break or a lost line stops the text at the same byte as always.
+constexpr uint32_t kPiece = 256;
+constexpr uint32_t kReadBlock = 32 * kPiece;
 constexpr uint8_t kDosEndOfFile = 0x1A;
+
+enum class Shown { All, Ended, Broken };
+
+Shown showPieces(const uint8_t* bytes, size_t count, void (*show)(const uint8_t*, size_t)) {
+  const ChannelContext& ch = ownChannel();
+  for (size_t at = 0; at < count; at += kPiece) {
+    if (ch.endFlags != 0) return Shown::Ended;
+    show(bytes + at, std::min<size_t>(kPiece, count - at));
+    if (breakTest() == -1) return Shown::Broken;
+  }
+  return Shown::All;
+}
 
 }  // namespace
 
@@ -27,10 +45,10 @@ int showText(const char* fileName) {
   ch.dollarPending = 0;
   int64_t size = dos::length(handle);
   int64_t position = 0;
-  uint8_t block[kBlock];
+  uint8_t block[kReadBlock];
   bool reachedEnd = false;
   while (ch.endFlags == 0) {
-    int32_t n = dos::read(handle, block, kBlock);
+    int32_t n = dos::read(handle, block, kReadBlock);
     if (n <= 0) {  // end of file, or a read error that ends it the same way
       reachedEnd = true;
       break;
@@ -39,8 +57,7 @@ int showText(const char* fileName) {
     // The DOS end-of-file mark is left out only as the file's last byte; one
     // anywhere else is text like any other byte.
     if (position == size && block[n - 1] == kDosEndOfFile) --n;
-    terminal::macroBlock(block, static_cast<size_t>(n));
-    if (breakTest() == -1) break;
+    if (showPieces(block, static_cast<size_t>(n), &terminal::macroBlock) == Shown::Broken) break;
   }
   // A "$" as the very last byte has no macro letter: show it as it stands.
   if (ch.dollarPending && reachedEnd) putByte('$');
@@ -55,14 +72,13 @@ int showFileRange(int handle, uint32_t count) {
   ChannelContext& ch = ownChannel();
   ch.statusFlags &= static_cast<uint16_t>(~kStatusBreak);
   int64_t remaining = count;
-  uint8_t block[kBlock];
+  uint8_t block[kReadBlock];
   while (ch.endFlags == 0 && remaining > 0) {
-    uint32_t want = remaining < kBlock ? static_cast<uint32_t>(remaining) : kBlock;
+    uint32_t want = remaining < kReadBlock ? static_cast<uint32_t>(remaining) : kReadBlock;
     int32_t n = dos::read(handle, block, want);
     if (n <= 0) break;  // the file ended early: nothing more to show
-    pagedBlock(block, static_cast<size_t>(n));
-    if (breakTest() == -1) return -1;
-    remaining -= kBlock;
+    if (showPieces(block, static_cast<size_t>(n), &pagedBlock) == Shown::Broken) return -1;
+    remaining -= n;
   }
   return 0;
 }

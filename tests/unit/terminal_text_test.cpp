@@ -1,5 +1,8 @@
 // Text files: "$" macros (also split across read blocks), the DOS
 // end-of-file mark, paging and the break test, and counted file ranges.
+#include <algorithm>
+#include <string>
+
 #include "tests/unit/support/terminal_fixture.h"
 
 namespace velt {
@@ -158,6 +161,75 @@ TEST_F(TerminalText, PagingStopsAtStopLinesAndEscapeEndsAfterTheBlock) {
   ASSERT_TRUE(finish());
   EXPECT_EQ(result, 0);
   EXPECT_EQ(output(), file.substr(0, 256) + "-BREAK-\r\n");
+}
+
+// Lines of 64 bytes, numbered; "$N" in each line where macros is set.
+std::string numberedLines(int count, bool macros) {
+  std::string file;
+  for (int i = 0; i < count; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%-62s\r\n", (std::to_string(i) + (macros ? " $N $1c$0 " : " ")).c_str());
+    file += line;
+  }
+  return file;
+}
+
+// A text of several read blocks, with macros, a "$" split across a block
+// boundary and the end-of-file mark, comes out the same byte for byte with
+// paging off and with paging on (a key at each full page).
+TEST_F(TerminalText, LargeTextIsTheSameWithPagingOnAndOff) {
+  std::string file = numberedLines(400, true);  // 25,600 bytes
+  file.replace(8191, 2, "$N");                  // across the first 8 KiB boundary
+  file.replace(16383, 2, "$$");                 // and the second ("$$" shows as it stands)
+  std::string expected = file;
+  for (size_t at = expected.find("$N"); at != std::string::npos; at = expected.find("$N", at))
+    expected.replace(at, 2, "Taro");
+  for (size_t at = expected.find("$1"); at != std::string::npos; at = expected.find("$1", at))
+    expected.replace(at, 2, "");
+  for (size_t at = expected.find("$0"); at != std::string::npos; at = expected.find("$0", at))
+    expected.replace(at, 2, "");
+  file += "\x1a";
+  std::string off = show(file);
+  EXPECT_TRUE(off == expected) << "differs at " << std::mismatch(off.begin(), off.end(), expected.begin()).first - off.begin();
+
+  member.stopLines = 10;
+  writeDataFile("T.TXT", file);
+  sim.clearLogs();
+  startOnChannel1([] { showText("T.TXT"); });
+  size_t pauses = 0;
+  for (size_t lines = 11; !finished; lines += 11) {
+    ASSERT_TRUE(runUntil([&] { return finished || countOf(output(), "\n") == lines; }));
+    if (finished) break;
+    passTicks(20);  // it waits for the key
+    ASSERT_EQ(countOf(output(), "\n"), lines);
+    ++pauses;
+    sim.queueInput('x');
+  }
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(pauses, countOf(expected, "\n") / 11);
+  std::string on = output();
+  EXPECT_TRUE(on == expected) << "differs at " << std::mismatch(on.begin(), on.end(), expected.begin()).first - on.begin();
+}
+
+// A break typed at a page pause deep in the text lets the rest of that
+// 256-byte piece through and stops there, wherever the file's reads begin.
+TEST_F(TerminalText, BreakDeepInALargeTextStopsAfterItsPiece) {
+  std::string file = numberedLines(400, false);
+  member.stopLines = 10;
+  writeDataFile("T.TXT", file);
+  sim.clearLogs();
+  int result = -2;
+  startOnChannel1([&result] { result = showText("T.TXT"); });
+  const size_t breakAt = 11 * 14;  // the pause after line 154, at byte 9,856 of piece 38
+  for (size_t lines = 11; lines < breakAt; lines += 11) {
+    ASSERT_TRUE(runUntil([&] { return countOf(output(), "\n") == lines; }));
+    sim.queueInput('x');
+  }
+  ASSERT_TRUE(runUntil([&] { return countOf(output(), "\n") == breakAt; }));
+  sim.queueInput('\x1b');
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(output() == file.substr(0, 39 * 256) + "-BREAK-\r\n") << output().size();
 }
 
 TEST_F(TerminalText, PauseMacroWaitsForAKey) {
