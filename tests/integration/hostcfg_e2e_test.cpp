@@ -57,45 +57,26 @@ TEST(HostcfgEndToEnd, EditsTheLinesAndSavesEveryFile) {
   ASSERT_TRUE(cfg.expect("番号  [  ０]"));
 
   // Environment, system settings: three lines.
-  cfg.send("1\r");
-  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("1\r");
-  ASSERT_TRUE(cfg.expect("　システム設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "1\r", "　ホスト環境設定"));
+  ASSERT_TRUE(step(cfg, "1\r", "　システム設定"));
   cfg.send("a\r");
   ASSERT_TRUE(cfg.expect("__]"));
-  cfg.send("3\r");
-  ASSERT_TRUE(cfg.expect("[3]"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "3\r", "[3]"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　ホスト環境設定"));
 
   // Line settings, channel 2 (reached with the cursor key), direct mode.
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("チャンネル 3"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "2\r", "チャンネル 3"));
   cfg.send(kDown + kDown + "\r");
   ASSERT_TRUE(cfg.expect("　回線設定設定"));
-  ASSERT_TRUE(cfg.expect("着信モード"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("[直結(ｸﾛｽｹｰﾌﾞﾙ)]"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "着信モード"));
+  ASSERT_TRUE(step(cfg, "2\r", "[直結(ｸﾛｽｹｰﾌﾞﾙ)]"));
+  ASSERT_TRUE(step(cfg, "0\r", "　ホスト環境設定"));
 
   // Timer: no answering from 00:00 to 01:59.
   cfg.send("6\r");
   ASSERT_TRUE(cfg.expect("(時)"));
-  cfg.send("00\r");
-  ASSERT_TRUE(cfg.expect("　ホスト環境設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "00\r", "　ホスト環境設定"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　ファイルユーティリティー"));
 
   // Save everything under the name loaded.
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
@@ -133,15 +114,10 @@ TEST(HostcfgEndToEnd, NewMemberIsSavedWithItsNumberAndDataRecord) {
 
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, dir.file("VELT.CFG"), dir.path()));
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("4\r");
-  ASSERT_TRUE(cfg.expect("データの削除"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "4\r", "データの削除"));
   ASSERT_NO_FATAL_FAILURE(addMember(cfg, "SATO", "pass", "Sato"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "0\r", "　ファイルユーティリティー"));
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
 
   std::string members = readFile(dir.file("USERID.DAT"));
@@ -176,38 +152,19 @@ TEST(HostcfgEndToEnd, SignupSizeOfferChargesOnlyTheOtherItems) {
 
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, dir.file("VELT.CFG"), dir.path()));
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("6\r");
-  ASSERT_TRUE(cfg.expect("　サインナップファイルは既に存在します.")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("1\r");
-  ASSERT_TRUE(cfg.expect("　サインナップ詳細設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　登録項目を選択して下さい"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("4\r");
-  ASSERT_TRUE(cfg.expect("データサイズ(0-190 byte)")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "6\r", "　サインナップファイルは既に存在します."));
+  ASSERT_TRUE(step(cfg, "1\r", "　サインナップ詳細設定"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　登録項目を選択して下さい"));
+  ASSERT_TRUE(step(cfg, "4\r", "データサイズ(0-190 byte)"));
   cfg.send("2\r");
   cfg.send("191\r");
   ASSERT_TRUE(cfg.expect("\x07")) << cfg.output();  // refused
-  cfg.send("\b\b\b189\r");
-  ASSERT_TRUE(cfg.expect("[189]")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　登録項目を選択して下さい"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("1\r");
-  ASSERT_TRUE(cfg.expect("データサイズ(0-255 byte)")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　登録項目を選択して下さい"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "\b\b\b189\r", "[189]"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　登録項目を選択して下さい"));
+  ASSERT_TRUE(step(cfg, "1\r", "データサイズ(0-255 byte)"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　登録項目を選択して下さい"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　ファイルユーティリティー"));
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
 
   std::string saved = readFile(dir.file("SIGNUP.CFG"));
@@ -221,14 +178,9 @@ TEST(HostcfgEndToEnd, WithoutAnEnvironmentFileTheSystemSettingsComeFirst) {
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "", dir.path()));
   ASSERT_TRUE(cfg.expect("　システム設定")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("[1000]"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "[1000]"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
   cfg.send("3\r");
   EXPECT_EQ(cfg.wait(10000), 0);
   EXPECT_TRUE(listDir(dir.path()).empty());

@@ -171,25 +171,17 @@ TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
 // In hostcfg, from the main menu: delete TARO, add JIRO (who gets TARO's
 // number), back at the main menu.
 void replaceTaroInHostcfg(PtyProgram& cfg) {
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("4\r");
-  ASSERT_TRUE(cfg.expect("データの削除"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "4\r", "データの削除"));
   cfg.send("4\r");
   ASSERT_TRUE(cfg.expect("　ユーザーの削除")) << cfg.output();
   cfg.send("\x1b[B\x1b[B\r");  // the third member: TARO
-  ASSERT_TRUE(cfg.expect("TARO(太郎) を削除します.")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "TARO(太郎) を削除します."));
   cfg.send("1\r");
   ASSERT_TRUE(cfg.expect("　ユーザーの削除"));
-  cfg.send("\x1b");
-  ASSERT_TRUE(cfg.expect("　会員データ設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "\x1b", "　会員データ設定"));
   ASSERT_NO_FATAL_FAILURE(addMember(cfg, "JIRO", "jiro", "Jiro"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "0\r", "　ファイルユーティリティー"));
 }
 
 // The host on the board, with its three lines up.
@@ -239,9 +231,7 @@ TEST(MemberNumberReuse, HostcfgLeftWithoutSavingKeepsTheOldMembersMailAndRecord)
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", board.dir()));
   ASSERT_NO_FATAL_FAILURE(replaceTaroInHostcfg(cfg));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
   cfg.send("3\r");  // "保存せず終了"
   ASSERT_EQ(cfg.wait(10000), 0) << cfg.output();
   for (size_t i = 0; i < files.size(); ++i) {
