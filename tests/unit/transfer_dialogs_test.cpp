@@ -52,7 +52,23 @@ class DialogTest : public BoardsFixture {
   }
 
   std::string fileName() const { return fixedString(record.fileName); }
+
+  // Answers the protocol question.
+  void chooseMode(SimPeer& peer, const std::string& mode) {
+    ASSERT_TRUE(peer.waitFor("Mode:"));
+    peer.send(mode + "\r");
+  }
+
+  // The verdict, Return after it, and the dialog's end.
+  void endDialog(SimPeer& peer, const char* verdict) {
+    ASSERT_TRUE(peer.waitFor(verdict));
+    peer.send("\r");
+    ASSERT_TRUE(finish());
+  }
 };
+
+constexpr char kDone[] = "転送が終了しました.";
+constexpr char kFailed[] = "転送は異常終了しました.";
 
 // ---- uploads on a serial line ----
 
@@ -64,14 +80,13 @@ class UploadTest : public DialogTest {
 
   // The protocol question answered with XMODEM, up to its "Filename:".
   void chooseXmodem(SimPeer& peer) {
-    ASSERT_TRUE(peer.waitFor("Mode:"));
-    peer.send("1\r");
+    ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "1"));
     ASSERT_TRUE(peer.waitFor("Filename:"));
   }
 
   // After a good transfer: Return, then the registration answer.
   void confirm(SimPeer& peer, const std::string& answer) {
-    ASSERT_TRUE(peer.waitFor("転送が終了しました."));
+    ASSERT_TRUE(peer.waitFor(kDone));
     peer.send("\r");
     ASSERT_TRUE(peer.waitFor("このファイルを登録しますか？(Yes/No):"));
     peer.send(answer + "\r");
@@ -120,8 +135,7 @@ TEST_F(UploadTest, NamesThatLeaveTheWorkDirectoryAreAskedAgain) {
                                  "work02.01", ""};
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("1\r");
+  ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "1"));
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(peer.waitFor("Filename:"));
@@ -129,9 +143,7 @@ TEST_F(UploadTest, NamesThatLeaveTheWorkDirectoryAreAskedAgain) {
   }
   ASSERT_TRUE(peer.waitFor("Filename:"));
   peer.send("0\r");
-  ASSERT_TRUE(peer.waitFor("転送は異常終了しました."));
-  peer.send("\r");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(endDialog(peer, kFailed));
   EXPECT_NE(result, 0);
   EXPECT_EQ(countOf(output(), "Filename:"), std::size(refused) + 1);
   EXPECT_EQ(countOf(output(), "このファイルを登録しますか"), 0u);
@@ -167,8 +179,7 @@ TEST_P(YmodemUploadTest, StoresExactlyTheHeaderLength) {
   Bytes content = allBytes(c.size);
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send(std::string(c.mode) + "\r");
+  ASSERT_NO_FATAL_FAILURE(chooseMode(peer, c.mode));
   ASSERT_TRUE(peer.ymodemSend("Data.Bin", content, 800000000, c.blockSize));
   EXPECT_TRUE(peer.binaryAtStart);
   confirm(peer, "Y");
@@ -201,8 +212,7 @@ TEST_F(UploadTest, HeaderNameWithAPathKeepsOnlyItsBaseName) {
     record = MessageRecord{};
     startUpload();
     SimPeer peer(sim);
-    ASSERT_TRUE(peer.waitFor("Mode:"));
-    peer.send("2\r");
+    ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "2"));
     ASSERT_TRUE(peer.ymodemSend(c[0], "abc", 1, 128));
     confirm(peer, "Y");
     ASSERT_TRUE(finish());
@@ -217,9 +227,7 @@ TEST_F(UploadTest, CtrlXEndsTheUploadAndNothingIsRegistered) {
   ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
   peer.send("UP.BIN\r");
   EXPECT_FALSE(peer.xmodemSend(allBytes(1000), 2));
-  ASSERT_TRUE(peer.waitFor("転送は異常終了しました."));
-  peer.send("\r");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(endDialog(peer, kFailed));
   EXPECT_NE(result, 0);
   EXPECT_EQ(countOf(output(), "このファイルを登録しますか"), 0u);
   EXPECT_FALSE(sim.binary());
@@ -229,15 +237,11 @@ TEST_F(UploadTest, ProtocolZeroAbandonsAndOtherAnswersAskAgain) {
   startUpload();
   SimPeer peer(sim);
   for (const char* answer : {"7", "", "x", "-1"}) {
-    ASSERT_TRUE(peer.waitFor("Mode:"));
-    peer.send(std::string(answer) + "\r");
+    ASSERT_NO_FATAL_FAILURE(chooseMode(peer, answer));
     ASSERT_TRUE(peer.waitFor("選択が違います.")) << answer;
   }
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("0\r");
-  ASSERT_TRUE(peer.waitFor("転送は異常終了しました."));
-  peer.send("\r");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "0"));
+  ASSERT_NO_FATAL_FAILURE(endDialog(peer, kFailed));
   EXPECT_EQ(result, kDialogAbandoned);
   std::string out = output();
   EXPECT_EQ(countOf(out, "転送モードを入力してください."), 5u);
@@ -248,8 +252,7 @@ TEST_F(UploadTest, ProtocolZeroAbandonsAndOtherAnswersAskAgain) {
 TEST_F(UploadTest, AnsweringNoDiscardsAndUnclearAnswersAskAgain) {
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("2\r");
+  ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "2"));
   ASSERT_TRUE(peer.ymodemSend("A.BIN", "abc", 1, 128));
   confirm(peer, "maybe");
   ASSERT_TRUE(peer.waitFor("このファイルを登録しますか？(Yes/No):"));
@@ -281,9 +284,7 @@ TEST_F(UploadTest, LabelAndHeldNoticesLastForTheDialog) {
   EXPECT_STREQ(channels[1].activity, "File/U");
   EXPECT_TRUE(channels[1].statusFlags & kStatusHoldNotices);
   peer.send("0\r");
-  ASSERT_TRUE(peer.waitFor("転送は異常終了しました."));
-  peer.send("\r");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(endDialog(peer, kFailed));
   EXPECT_STREQ(channels[1].activity, "File/R");
   EXPECT_FALSE(channels[1].statusFlags & kStatusHoldNotices);
 }
@@ -291,8 +292,7 @@ TEST_F(UploadTest, LabelAndHeldNoticesLastForTheDialog) {
 TEST_F(UploadTest, LostLineEndsTheUpload) {
   startUpload();
   SimPeer peer(sim);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("2\r");
+  ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "2"));
   ASSERT_TRUE(peer.nextOf("C", 2000) >= 0);
   channels[1].endFlags |= kEndCarrierLost;
   ASSERT_TRUE(finish());
@@ -381,30 +381,42 @@ class DownloadTest : public DialogTest {
     peer.send("Y\r");
   }
 
-  void endDialog(SimPeer& peer, const char* verdict) {
-    ASSERT_TRUE(peer.waitFor(verdict));
-    peer.send("\r");
-    ASSERT_TRUE(finish());
+  // What the receiver of one download got.
+  struct Received {
+    std::string name, bytes;
+    uint32_t length = 0;
+    bool binaryAtStart = false;
+  };
+
+  // One whole download: Yes to the question, the mode typed unless it is
+  // empty (a default protocol asks nothing), the file taken by a receiver
+  // of `protocol` ('X' XMODEM, 'C' YMODEM, 'G' YMODEM-g; a YMODEM receiver
+  // that cancels with cancel set), and Return after the verdict.
+  void download(const std::string& mode, char protocol, Received& got, bool cancel = false) {
+    startDownload();
+    SimPeer peer(sim);
+    ASSERT_NO_FATAL_FAILURE(answerYes(peer));
+    if (!mode.empty()) {
+      ASSERT_NO_FATAL_FAILURE(chooseMode(peer, mode));
+    }
+    bool received = protocol == 'X' ? peer.xmodemReceive(got.bytes)
+                                    : peer.ymodemReceive(protocol, got.name, got.length, got.bytes, cancel);
+    ASSERT_EQ(received, !cancel);
+    got.binaryAtStart = peer.binaryAtStart;
+    ASSERT_NO_FATAL_FAILURE(endDialog(peer, cancel ? kFailed : kDone));
   }
 };
 
 TEST_F(DownloadTest, YmodemSendsTheAttachmentAndCountsIt) {
-  startDownload();
-  SimPeer peer(sim);
-  answerYes(peer);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("2\r");
-  std::string name, got;
-  uint32_t length = 0;
-  ASSERT_TRUE(peer.ymodemReceive('C', name, length, got));
-  EXPECT_TRUE(peer.binaryAtStart);
-  endDialog(peer, "転送が終了しました.");
+  Received got;
+  ASSERT_NO_FATAL_FAILURE(download("2", 'C', got));
+  EXPECT_TRUE(got.binaryAtStart);
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(sim.binary());
-  EXPECT_EQ(name, "DL.BIN");
-  EXPECT_EQ(length, 1000u);
-  ASSERT_GE(got.size(), 1000u);
-  EXPECT_EQ(got.substr(0, 1000), attachment);
+  EXPECT_EQ(got.name, "DL.BIN");
+  EXPECT_EQ(got.length, 1000u);
+  ASSERT_GE(got.bytes.size(), 1000u);
+  EXPECT_EQ(got.bytes.substr(0, 1000), attachment);
   EXPECT_EQ(storedDownloads(), 4);
   EXPECT_EQ(record.downloads, 4);
   std::string out = output();
@@ -415,32 +427,21 @@ TEST_F(DownloadTest, YmodemSendsTheAttachmentAndCountsIt) {
 
 TEST_F(DownloadTest, DefaultYmodemStillStreamsToAYmodemGReceiver) {
   personal.defaultProtocol = 2;
-  startDownload();
-  SimPeer peer(sim);
-  answerYes(peer);
-  std::string name, got;
-  uint32_t length = 0;
   // The receiver never acknowledges a data block: only a streaming sender
   // gets through.
-  ASSERT_TRUE(peer.ymodemReceive('G', name, length, got));
-  endDialog(peer, "転送が終了しました.");
+  Received got;
+  ASSERT_NO_FATAL_FAILURE(download("", 'G', got));
   EXPECT_EQ(result, 0);
   EXPECT_EQ(output().find("転送モードを入力してください."), std::string::npos);
-  EXPECT_EQ(got.substr(0, 1000), attachment);
+  EXPECT_EQ(got.bytes.substr(0, 1000), attachment);
   EXPECT_EQ(storedDownloads(), 4);
 }
 
 TEST_F(DownloadTest, XmodemSendsWholeBlocks) {
-  startDownload();
-  SimPeer peer(sim);
-  answerYes(peer);
-  ASSERT_TRUE(peer.waitFor("Mode:"));
-  peer.send("1\r");
-  std::string got;
-  ASSERT_TRUE(peer.xmodemReceive(got));
-  endDialog(peer, "転送が終了しました.");
+  Received got;
+  ASSERT_NO_FATAL_FAILURE(download("1", 'X', got));
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(got, attachment + Bytes(24, '\x1A'));
+  EXPECT_EQ(got.bytes, attachment + Bytes(24, '\x1A'));
   EXPECT_EQ(storedDownloads(), 4);
 }
 
@@ -464,24 +465,16 @@ TEST_F(DownloadTest, FailedOrAbandonedTransferKeepsTheCount) {
     SCOPED_TRACE("protocol 0");
     startDownload();
     SimPeer peer(sim);
-    answerYes(peer);
-    ASSERT_TRUE(peer.waitFor("Mode:"));
-    peer.send("0\r");
-    endDialog(peer, "転送は異常終了しました.");
+    ASSERT_NO_FATAL_FAILURE(answerYes(peer));
+    ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "0"));
+    ASSERT_NO_FATAL_FAILURE(endDialog(peer, kFailed));
     EXPECT_EQ(result, kDialogAbandoned);
   }
   {
     SCOPED_TRACE("ctrl-X");
     sim.clearLogs();
-    startDownload();
-    SimPeer peer(sim);
-    answerYes(peer);
-    ASSERT_TRUE(peer.waitFor("Mode:"));
-    peer.send("2\r");
-    std::string name, got;
-    uint32_t length = 0;
-    EXPECT_FALSE(peer.ymodemReceive('C', name, length, got, true));
-    endDialog(peer, "転送は異常終了しました.");
+    Received got;
+    ASSERT_NO_FATAL_FAILURE(download("2", 'C', got, true));
     EXPECT_NE(result, 0);
     EXPECT_FALSE(sim.binary());
   }
@@ -509,12 +502,8 @@ TEST_F(DownloadTest, InboxDownloadIsMirroredToTheSentList) {
   useRecord(inbox);
   source.mirrorToSentList = true;
   personal.defaultProtocol = 1;
-  startDownload();
-  SimPeer peer(sim);
-  answerYes(peer);
-  std::string got;
-  ASSERT_TRUE(peer.xmodemReceive(got));
-  endDialog(peer, "転送が終了しました.");
+  Received got;
+  ASSERT_NO_FATAL_FAILURE(download("", 'X', got));
   EXPECT_EQ(storedDownloads(), 4);
   EXPECT_EQ(field16(readFile(mailFile(2, "MIL")), 0, kOffDownloads), 4);
 }
@@ -528,29 +517,19 @@ TEST_F(DownloadTest, UnsafeStoredNameGoesOutAsABaseName) {
   raw.fileName = "..\\..\\EV.BIN";
   useRecord(raw);
   personal.defaultProtocol = 2;
-  startDownload();
-  SimPeer peer(sim);
-  answerYes(peer);
-  std::string name, got;
-  uint32_t length = 0;
-  ASSERT_TRUE(peer.ymodemReceive('C', name, length, got));
-  endDialog(peer, "転送が終了しました.");
-  EXPECT_EQ(name, "EV.BIN");
+  Received got;
+  ASSERT_NO_FATAL_FAILURE(download("", 'C', got));
+  EXPECT_EQ(got.name, "EV.BIN");
 }
 
 TEST_F(DownloadTest, StoreShorterThanTheRecordSendsWhatIsThere) {
   // The data file ends 400 bytes into the attachment.
   writeFile(dataPath, "abcd" + text + attachment.substr(0, 400));
   personal.defaultProtocol = 2;
-  startDownload();
-  SimPeer peer(sim);
-  answerYes(peer);
-  std::string name, got;
-  uint32_t length = 0;
-  ASSERT_TRUE(peer.ymodemReceive('C', name, length, got));
-  endDialog(peer, "転送が終了しました.");
-  EXPECT_EQ(length, 400u);
-  EXPECT_EQ(got.substr(0, 400), attachment.substr(0, 400));
+  Received got;
+  ASSERT_NO_FATAL_FAILURE(download("", 'C', got));
+  EXPECT_EQ(got.length, 400u);
+  EXPECT_EQ(got.bytes.substr(0, 400), attachment.substr(0, 400));
 }
 
 TEST_F(DownloadTest, LabelShowsTheDownload) {
@@ -694,11 +673,8 @@ TEST_F(DialogTest, StoredProtocolOutsideOneToThreeAsks) {
     personal.defaultProtocol = stored;
     startOnChannel1([this] { result = uploadDialog(record); });
     SimPeer peer(sim);
-    ASSERT_TRUE(peer.waitFor("Mode:"));
-    peer.send("0\r");
-    ASSERT_TRUE(peer.waitFor("転送は異常終了しました."));
-    peer.send("\r");
-    ASSERT_TRUE(finish());
+    ASSERT_NO_FATAL_FAILURE(chooseMode(peer, "0"));
+    ASSERT_NO_FATAL_FAILURE(endDialog(peer, kFailed));
     EXPECT_EQ(result, kDialogAbandoned);
   }
 }
