@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <csignal>
+#include <vector>
 
 namespace velt {
 namespace {
@@ -11,7 +12,30 @@ namespace {
 struct KernelFixture : ::testing::Test {
   platform::VirtualTickSource ticks;
   platform::Reactor reactor;
+  std::vector<int> order;  // which task ran, in turn
+  int other = 0;           // the runs of the ticking task
   TaskKernel kernel{ticks, reactor};
+
+  // Tasks 1 to n, each noting its number in order and yielding, forever.
+  void createNotingTasks(int n) {
+    for (int i = 1; i <= n; ++i)
+      kernel.createTask([this, i] {
+        for (;;) {
+          order.push_back(i);
+          yield();
+        }
+      });
+  }
+
+  // A task that counts its runs in other and sleeps a tick between them.
+  void createTickingTask() {
+    kernel.createTask([this] {
+      for (;;) {
+        ++other;
+        sleepTicks(1);
+      }
+    });
+  }
 };
 
 TEST_F(KernelFixture, YieldFromTaskZeroReturnsWhenOthersSleep) {
@@ -57,14 +81,7 @@ TEST_F(KernelFixture, PollWaitInTaskZeroWaitsTheTicks) {
 }
 
 TEST_F(KernelFixture, SleepTicksInTaskZeroReturnsAfterOneRound) {
-  std::vector<int> order;
-  for (int i = 1; i <= 2; ++i)
-    kernel.createTask([&, i] {
-      for (;;) {
-        order.push_back(i);
-        yield();
-      }
-    });
+  createNotingTasks(2);
   kernel.startKernel();
   uint16_t start = tickCount();
   sleepTicks(100);
@@ -73,14 +90,7 @@ TEST_F(KernelFixture, SleepTicksInTaskZeroReturnsAfterOneRound) {
 }
 
 TEST_F(KernelFixture, RoundRobinOrder) {
-  std::vector<int> order;
-  for (int i = 1; i <= 3; ++i)
-    kernel.createTask([&, i] {
-      for (;;) {
-        order.push_back(i);
-        yield();
-      }
-    });
+  createNotingTasks(3);
   kernel.startKernel();
   yield();
   yield();
@@ -103,13 +113,7 @@ TEST_F(KernelFixture, StartAndStopTwice) {
 }
 
 TEST_F(KernelFixture, PreemptionNeedsASecondTick) {
-  int other = 0;
-  kernel.createTask([&] {
-    for (;;) {
-      ++other;
-      sleepTicks(1);
-    }
-  });
+  createTickingTask();
   kernel.startKernel();
   yield();
   int seen = other;
@@ -122,13 +126,7 @@ TEST_F(KernelFixture, PreemptionNeedsASecondTick) {
 }
 
 TEST_F(KernelFixture, KernelLockDefersPreemption) {
-  int other = 0;
-  kernel.createTask([&] {
-    for (;;) {
-      ++other;
-      sleepTicks(1);
-    }
-  });
+  createTickingTask();
   kernel.startKernel();
   yield();
   int seen = other;
