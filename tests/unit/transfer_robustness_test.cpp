@@ -56,33 +56,26 @@ TEST_F(RobustnessFixture, ReceiversUnderNoiseReturnOnceTheLineIsLost) {
   enum Engine { Xmodem, Ymodem, YmodemG };
   for (Engine engine : {Xmodem, Ymodem, YmodemG}) {
     SCOPED_TRACE(int(engine));
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    testing::LoopRig one;
+    testing::MemoryLink& l = one.link;
     int res = 99;
-    bool done = false, peerDone = false;
     int fd = dos::create(path("UP.BIN"));
-    k.createTask([&] {
-      if (engine == Xmodem) res = receiveXmodem(l.host, fd);
-      if (engine == Ymodem) res = receiveYmodemData(l.host, fd, 'C');
-      if (engine == YmodemG) res = receiveYmodemData(l.host, fd, 'G');
-      done = true;
-    });
-    k.createTask([&] {
-      uint32_t seed = 7;
-      for (int burst = 0; burst < 30 && !done; ++burst) {
-        peerSend(l.peer, noise(seed, 1 + (seed >> 7) % 1100, true));
-        peerByte(l.peer, static_cast<uint16_t>(1 + (seed >> 3) % 700));
-      }
-      l.lost = true;
-      peerDone = true;
-    });
-    k.startKernel();
-    while (!(done && peerDone) && t.elapsedTicks() < 100000) pollWait(1);
-    k.stopKernel();
+    one.run(
+        [&] {
+          if (engine == Xmodem) res = receiveXmodem(l.host, fd);
+          if (engine == Ymodem) res = receiveYmodemData(l.host, fd, 'C');
+          if (engine == YmodemG) res = receiveYmodemData(l.host, fd, 'G');
+        },
+        [&] {
+          uint32_t seed = 7;
+          for (int burst = 0; burst < 30 && !one.engineDone; ++burst) {
+            peerSend(l.peer, noise(seed, 1 + (seed >> 7) % 1100, true));
+            peerByte(l.peer, static_cast<uint16_t>(1 + (seed >> 3) % 700));
+          }
+          l.lost = true;
+        });
     dos::close(fd);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(one.engineDone);
     EXPECT_NE(res, kTransferDone);
     if (engine == YmodemG) {
       EXPECT_EQ(res, kTransferBroken);  // the first garbage block ends it
@@ -106,44 +99,39 @@ TEST_F(RobustnessFixture, SendersIgnoreNoiseAndEndOnALostLine) {
   enum Engine { Xmodem, Ymodem };
   for (Engine engine : {Xmodem, Ymodem}) {
     SCOPED_TRACE(int(engine));
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    testing::LoopRig one;
+    testing::MemoryLink& l = one.link;
     testing::writeFile(path("DL.BIN"), testing::patternBytes(5000));
     int res = 99;
-    bool done = false;
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      TransferFileInfo info;
-      std::strcpy(info.fileName, "DL.BIN");
-      info.fileLength = 5000;
-      info.fileTime = 1;
-      res = engine == Xmodem ? sendXmodem(l.host, fd, info) : sendYmodem(l.host, fd, info);
-      dos::close(fd);
-      done = true;
-    });
-    k.createTask([&] {
-      // Start the transfer, then answer nothing but noise.
-      peerSend(l.peer, engine == Xmodem ? kNak : 'C');
-      if (engine == Ymodem) {
-        peerByte(l.peer, 100);
-        peerSend(l.peer, kAck);
-      }
-      uint32_t seed = 3;
-      for (int burst = 0; burst < 10 && !done; ++burst) {
-        Bytes n = noise(seed, 20, false);
-        for (auto& b : n)
-          if (b == kAck || b == kNak || b == 'C' || b == 'G') b = 0x55;
-        peerSend(l.peer, n);
-        passAtPeer(l.peer, 100);
-      }
-      passAtPeer(l.peer, 800);  // then silence, longer than one time-out
-      l.lost = true;
-    });
-    k.startKernel();
-    while (!done && t.elapsedTicks() < 100000) pollWait(1);
-    k.stopKernel();
+    bool done = one.run(
+        [&] {
+          int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+          TransferFileInfo info;
+          std::strcpy(info.fileName, "DL.BIN");
+          info.fileLength = 5000;
+          info.fileTime = 1;
+          res = engine == Xmodem ? sendXmodem(l.host, fd, info) : sendYmodem(l.host, fd, info);
+          dos::close(fd);
+        },
+        [&] {
+          // Start the transfer, then answer nothing but noise.
+          peerSend(l.peer, engine == Xmodem ? kNak : 'C');
+          if (engine == Ymodem) {
+            peerByte(l.peer, 100);
+            peerSend(l.peer, kAck);
+          }
+          uint32_t seed = 3;
+          for (int burst = 0; burst < 10 && !one.engineDone; ++burst) {
+            Bytes n = noise(seed, 20, false);
+            for (auto& b : n)
+              if (b == kAck || b == kNak || b == 'C' || b == 'G') b = 0x55;
+            peerSend(l.peer, n);
+            passAtPeer(l.peer, 100);
+          }
+          passAtPeer(l.peer, 800);  // then silence, longer than one time-out
+          l.lost = true;
+        },
+        false);
     ASSERT_TRUE(done);
     // The XMODEM sender gives up after one silent period; the YMODEM one
     // waits until the line is lost.

@@ -75,6 +75,14 @@ inline Bytes slice(const Bytes& file, size_t from, size_t size, size_t blockSize
 
 // ---- the in-memory line ----
 
+// The content filled up to size with the CP/M end-of-file byte, as whole
+// blocks store it.
+inline Bytes padded(const Bytes& content, size_t size) {
+  Bytes p = content;
+  p.resize(size, 0x1A);
+  return p;
+}
+
 struct SentByte {
   uint16_t tick;
   uint8_t byte;
@@ -201,22 +209,17 @@ inline bool blockIntact(const Bytes& block, bool crc) {
 
 // ---- the rig: engine and peer as two tasks on the virtual clock ----
 
-struct TransferRig : ::testing::Test {
-  platform::VirtualTickSource ticks;
-  platform::Reactor reactor;
-  MemoryLink link;
-  TempDir dir;
-  // Declared last, so that tasks still running are unwound while the link
-  // and the directory exist.
-  TaskKernel kernel{ticks, reactor};
+struct TaskPair {
   bool engineDone = false;
   bool peerDone = false;
   uint16_t engineStart = 0;
   uint16_t engineEnd = 0;
 
-  // Runs the engine in one task and the peer (if any) in another until both
-  // have returned or `maxTicks` have passed; true when both returned.
-  bool run(std::function<void()> engine, std::function<void()> peer = nullptr, uint64_t maxTicks = 200000) {
+  // Runs the engine in one task of kernel and the peer (if any) in another
+  // until the engine has returned and, with untilPeerEnds, the peer too, or
+  // `maxTicks` have passed; true when they returned.
+  bool runPair(TaskKernel& kernel, platform::VirtualTickSource& ticks, std::function<void()> engine,
+               std::function<void()> peer, uint64_t maxTicks, bool untilPeerEnds = true) {
     kernel.createTask([&, engine] {
       engineStart = tickCount();
       engine();
@@ -233,26 +236,46 @@ struct TransferRig : ::testing::Test {
     }
     kernel.startKernel();
     uint64_t limit = ticks.elapsedTicks() + maxTicks;
-    while (!(engineDone && peerDone) && ticks.elapsedTicks() < limit) pollWait(1);
+    auto ended = [&] { return engineDone && (peerDone || !untilPeerEnds); };
+    while (!ended() && ticks.elapsedTicks() < limit) pollWait(1);
     kernel.stopKernel();
-    return engineDone && peerDone;
+    return ended();
+  }
+};
+
+struct TransferRig : ::testing::Test, TaskPair {
+  platform::VirtualTickSource ticks;
+  platform::Reactor reactor;
+  MemoryLink link;
+  TempDir dir;
+  // Declared last, so that tasks still running are unwound while the link
+  // and the directory exist.
+  TaskKernel kernel{ticks, reactor};
+
+  // Runs engine and peer until both have returned or `maxTicks` have
+  // passed; true when both returned.
+  bool run(std::function<void()> engine, std::function<void()> peer = nullptr, uint64_t maxTicks = 200000) {
+    return runPair(kernel, ticks, std::move(engine), std::move(peer), maxTicks);
   }
 
   // Lets the engine run for `n` ticks and stops it there.
-  void runFor(std::function<void()> engine, uint64_t n) {
-    kernel.createTask([&, engine] {
-      engineStart = tickCount();
-      engine();
-      engineEnd = tickCount();
-      engineDone = true;
-    });
-    kernel.startKernel();
-    uint64_t limit = ticks.elapsedTicks() + n;
-    while (!engineDone && ticks.elapsedTicks() < limit) pollWait(1);
-    kernel.stopKernel();
-  }
+  void runFor(std::function<void()> engine, uint64_t n) { runPair(kernel, ticks, std::move(engine), nullptr, n); }
 
   std::string path(const std::string& name) { return dir.file(name); }
+};
+
+// A clock, a link and a kernel of its own, for each case of a test that
+// runs several transfers in a loop.
+struct LoopRig : TaskPair {
+  platform::VirtualTickSource ticks;
+  platform::Reactor reactor;
+  MemoryLink link;
+  TaskKernel kernel{ticks, reactor};
+
+  bool run(std::function<void()> engine, std::function<void()> peer = nullptr, bool untilPeerEnds = true,
+           uint64_t maxTicks = 100000) {
+    return runPair(kernel, ticks, std::move(engine), std::move(peer), maxTicks, untilPeerEnds);
+  }
 };
 
 }  // namespace velt::testing

@@ -16,6 +16,7 @@ namespace {
 using testing::Bytes;
 using testing::MemoryEnd;
 using testing::peerByte;
+using testing::padded;
 using testing::peerSend;
 
 // ---- a caller's XMODEM sender ----
@@ -160,12 +161,6 @@ struct XmodemFixture : testing::TransferRig {
     dos::close(fd);
   }
 };
-
-Bytes padded(const Bytes& content, size_t size) {
-  Bytes p = content;
-  p.resize(size, 0x1A);
-  return p;
-}
 
 // ---- receiver ----
 

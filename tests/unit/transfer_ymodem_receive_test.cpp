@@ -16,6 +16,7 @@ namespace {
 using testing::Bytes;
 using testing::MemoryEnd;
 using testing::peerByte;
+using testing::padded;
 using testing::peerSend;
 
 // ---- a caller's YMODEM sender ----
@@ -162,12 +163,6 @@ struct YmodemReceiveFixture : testing::TransferRig {
   Bytes stored() { return testing::readFile(path("UP.BIN")); }
 };
 
-Bytes padded(const Bytes& content, size_t size) {
-  Bytes p = content;
-  p.resize(size, 0x1A);
-  return p;
-}
-
 TEST_F(YmodemReceiveFixture, Upload300BytesTakesTheHeaderAndStoresWholeBlocks) {
   Bytes content = testing::patternBytes(300);
   YSenderScript script;
@@ -196,10 +191,7 @@ TEST_F(YmodemReceiveFixture, BatchEndWithStandardAndOlderSenders) {
                         {true, BatchEnd::EmptyHeader},  {true, BatchEnd::Stop}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "streaming " << c.streaming << " end " << int(c.end));
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    testing::LoopRig one;
     Bytes content = testing::patternBytes(2000);
     YSenderScript script;
     script.streaming = c.streaming;
@@ -207,26 +199,16 @@ TEST_F(YmodemReceiveFixture, BatchEndWithStandardAndOlderSenders) {
     YSenderLog log;
     TransferFileInfo got;
     int h = 99, d = 99;
-    bool engineFinished = false, peerFinished = false;
-    uint16_t engineEndTick = 0;
     std::string file = path(c.streaming ? "G.BIN" : "C.BIN");
     uint8_t start = c.streaming ? 'G' : 'C';
-    k.createTask([&] {
-      h = receiveYmodemHeader(l.host, got, start);
-      int fd = dos::create(file);
-      d = receiveYmodemData(l.host, fd, start);
-      dos::close(fd);
-      engineEndTick = tickCount();
-      engineFinished = true;
-    });
-    k.createTask([&] {
-      ymodemSender(l.peer, content, script, log);
-      peerFinished = true;
-    });
-    k.startKernel();
-    while (!(engineFinished && peerFinished) && t.elapsedTicks() < 100000) pollWait(1);
-    k.stopKernel();
-    ASSERT_TRUE(engineFinished && peerFinished);
+    ASSERT_TRUE(one.run(
+        [&] {
+          h = receiveYmodemHeader(one.link.host, got, start);
+          int fd = dos::create(file);
+          d = receiveYmodemData(one.link.host, fd, start);
+          dos::close(fd);
+        },
+        [&] { ymodemSender(one.link.peer, content, script, log); }));
     EXPECT_EQ(h, kTransferDone);
     EXPECT_EQ(d, kTransferDone);
     EXPECT_TRUE(log.finished);
@@ -236,11 +218,11 @@ TEST_F(YmodemReceiveFixture, BatchEndWithStandardAndOlderSenders) {
     } else {
       // The request after the EOT goes unanswered: the receiver waits three
       // seconds and is done.
-      Bytes sent = l.host.sentBytes();
+      Bytes sent = one.link.host.sentBytes();
       ASSERT_GE(sent.size(), 2u);
       EXPECT_EQ(sent[sent.size() - 2], kAck);
       EXPECT_EQ(sent.back(), start);
-      EXPECT_EQ(static_cast<uint16_t>(engineEndTick - l.host.sent.back().tick), kBatchEndTicks);
+      EXPECT_EQ(static_cast<uint16_t>(one.engineEnd - one.link.host.sent.back().tick), kBatchEndTicks);
     }
   }
 }
@@ -257,18 +239,12 @@ TEST_F(YmodemReceiveFixture, FirstRequestAfter300TicksThenEvery600) {
 TEST_F(YmodemReceiveFixture, SilenceDuringDataNaksInYmodemAndWaitsInYmodemG) {
   for (uint8_t start : {'C', 'G'}) {
     SCOPED_TRACE(start);
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    testing::LoopRig one;
     int fd = dos::create(path("UP.BIN"));
-    k.createTask([&] { receiveYmodemData(l.host, fd, start); });
-    k.startKernel();
-    pollWait(1900);
-    k.stopKernel();
+    EXPECT_FALSE(one.run([&] { receiveYmodemData(one.link.host, fd, start); }, nullptr, true, 1900));
     dos::close(fd);
-    EXPECT_EQ(l.host.countOf(kNak), start == 'C' ? 3u : 0u);
-    EXPECT_TRUE(start == 'C' || l.host.sent.empty());
+    EXPECT_EQ(one.link.host.countOf(kNak), start == 'C' ? 3u : 0u);
+    EXPECT_TRUE(start == 'C' || one.link.host.sent.empty());
   }
 }
 
@@ -316,10 +292,7 @@ TEST_F(YmodemReceiveFixture, StreamedBlockThatIsLostBreaksTheTransferOff) {
   enum Fault { BadCrc, Missing, CutOff };
   for (Fault fault : {BadCrc, Missing, CutOff}) {
     SCOPED_TRACE(int(fault));
-    platform::VirtualTickSource t;
-    platform::Reactor r;
-    testing::MemoryLink l;
-    TaskKernel k{t, r};
+    testing::LoopRig one;
     Bytes content = testing::patternBytes(4000);
     YSenderScript script;
     script.streaming = true;
@@ -337,21 +310,17 @@ TEST_F(YmodemReceiveFixture, StreamedBlockThatIsLostBreaksTheTransferOff) {
     YSenderLog log;
     TransferFileInfo got;
     int d = 99;
-    bool finished = false;
     int fd = dos::create(path("G.BIN"));
-    k.createTask([&] {
-      receiveYmodemHeader(l.host, got, 'G');
-      d = receiveYmodemData(l.host, fd, 'G');
-      finished = true;
-    });
-    k.createTask([&] { ymodemSender(l.peer, content, script, log); });
-    k.startKernel();
-    while (!finished && t.elapsedTicks() < 100000) pollWait(1);
-    k.stopKernel();
+    bool finished = one.run(
+        [&] {
+          receiveYmodemHeader(one.link.host, got, 'G');
+          d = receiveYmodemData(one.link.host, fd, 'G');
+        },
+        [&] { ymodemSender(one.link.peer, content, script, log); }, false);
     dos::close(fd);
     ASSERT_TRUE(finished);
     EXPECT_EQ(d, kTransferBroken);
-    Bytes sent = l.host.sentBytes();
+    Bytes sent = one.link.host.sentBytes();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[sent.size() - 1], kCan);
     EXPECT_EQ(sent[sent.size() - 2], kCan);

@@ -17,6 +17,7 @@ namespace {
 using testing::Bytes;
 using testing::MemoryEnd;
 using testing::peerByte;
+using testing::padded;
 using testing::peerSend;
 
 // ---- a caller's YMODEM receiver ----
@@ -154,36 +155,22 @@ struct YmodemSendFixture : testing::TransferRig {
 
   // One download of the prepared file in a kernel and a link of its own,
   // for tests that run several in a loop.
-  struct LoopRun {
-    platform::VirtualTickSource ticks;
-    platform::Reactor reactor;
-    testing::MemoryLink link;
+  struct LoopRun : testing::LoopRig {
     YReceiverLog log;
     int result = 99;
-    bool done = false;
     uint16_t endTick = 0;  // the tick at which sendYmodem returned
   };
   void downloadAlone(LoopRun& one, const YReceiverScript& script, bool untilReceiverEnds = true) {
-    TaskKernel k{one.ticks, one.reactor};
-    k.createTask([&] {
-      int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
-      one.result = sendYmodem(one.link.host, fd, info);
-      one.endTick = tickCount();
-      dos::close(fd);
-      one.done = true;
-    });
-    k.createTask([&] { ymodemReceiver(one.link.peer, script, one.log); });
-    k.startKernel();
-    while ((!one.done || (untilReceiverEnds && !one.log.finished)) && one.ticks.elapsedTicks() < 50000) pollWait(1);
-    k.stopKernel();
+    one.run(
+        [&] {
+          int fd = dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly);
+          one.result = sendYmodem(one.link.host, fd, info);
+          one.endTick = tickCount();
+          dos::close(fd);
+        },
+        [&] { ymodemReceiver(one.link.peer, script, one.log); }, untilReceiverEnds, 50000);
   }
 };
-
-Bytes padded(const Bytes& content, size_t size) {
-  Bytes p = content;
-  p.resize(size, 0x1A);
-  return p;
-}
 
 TEST_F(YmodemSendFixture, Download1000BytesSendsEight128ByteBlocks) {
   Bytes content = testing::patternBytes(1000);
@@ -220,7 +207,7 @@ TEST_F(YmodemSendFixture, BlockSizesFollowTheRemainingLength) {
     Bytes content = testing::patternBytes(c.length, 5);
     prepare(content);
     downloadAlone(one, YReceiverScript{});
-    ASSERT_TRUE(one.done);
+    ASSERT_TRUE(one.engineDone);
     EXPECT_EQ(one.result, kTransferDone);
     EXPECT_EQ(one.log.blockSizes, c.sizes);
     size_t total = 0;
@@ -303,7 +290,7 @@ TEST_F(YmodemSendFixture, CancelFailsTheDownload) {
     script.streaming = streaming;
     script.cancelAtBlock = 3;
     downloadAlone(one, script, false);
-    ASSERT_TRUE(one.done);
+    ASSERT_TRUE(one.engineDone);
     EXPECT_EQ(one.result, kTransferCancelled);
     EXPECT_EQ(one.link.host.controlTicks(kEot, true).size(), 0u);
   }
@@ -352,7 +339,7 @@ TEST_F(YmodemSendFixture, YmodemEndWithEveryKindOfReceiver) {
     YReceiverScript script;
     script.eot = c.answer;
     downloadAlone(one, script);
-    ASSERT_TRUE(one.done);
+    ASSERT_TRUE(one.engineDone);
     EXPECT_EQ(one.result, kTransferDone);
     EXPECT_EQ(one.log.data, padded(testing::patternBytes(600), 640));
     EXPECT_EQ(static_cast<int>(one.link.host.controlTicks(kEot, true).size()), c.eots);
@@ -386,7 +373,7 @@ TEST_F(YmodemSendFixture, YmodemGEndOfBatch) {
     script.streaming = true;
     script.eot = c.answer;
     downloadAlone(one, script);
-    ASSERT_TRUE(one.done);
+    ASSERT_TRUE(one.engineDone);
     EXPECT_EQ(one.result, c.result);
     EXPECT_EQ(one.log.data, padded(content, 4 * 1024 + 8 * 128));
     EXPECT_EQ(one.log.emptyHeader, c.emptyHeader);
