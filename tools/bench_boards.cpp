@@ -45,6 +45,7 @@
 #include "platform/tick_source.h"
 #include "shared/member_records.h"
 #include "shared/message_record.h"
+#include "tests/unit/support/board_dirs.h"
 #include "tests/unit/support/sim_port.h"
 
 namespace {
@@ -85,11 +86,6 @@ void countingHook() {
 
 // The host's date in both parts: 14 March 1997, a Friday, noon.
 const uint8_t kToday[7] = {97, 3, 14, 5, 12, 0, 0};
-
-void setPath(char (&field)[kEnvPathWidth], const std::string& path) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, path.c_str(), std::min(path.size(), sizeof field - 1));
-}
 
 std::string makeScratch(const char* stem) {
   std::string tmpl = std::string("/tmp/") + stem + "XXXXXX";
@@ -155,12 +151,7 @@ class ReaderBench {
     channels[0].logName = channels[0].guestName;
 
     env = EnvConfig{};
-    setPath(env.dataPath, root_);
-    setPath(env.boardPath[0], makeDir(root_, "bbs"));
-    setPath(env.mailPath, makeDir(root_, "mail"));
-    setPath(env.workPath, makeDir(root_, "work"));
-    env.maxMembers = 10;
-    boardList = {};
+    test::makeBoardDirs(root_);
     menuSlots.assign(16, MenuEntry{});
 
     kernel_ = std::make_unique<TaskKernel>(ticks_, reactor_);
@@ -562,9 +553,9 @@ MailCheck checkMailWorld(const std::string& mailDir) {
 int runMailJobProcess(const std::string& root) {
   long rssBefore = peakRssKb();
   env = EnvConfig{};
-  setPath(env.dataPath, root);
-  setPath(env.mailPath, root + "mail/");
-  setPath(env.workPath, root + "work/");
+  test::setEnvPath(env.dataPath, root);
+  test::setEnvPath(env.mailPath, root + "mail/");
+  test::setEnvPath(env.workPath, root + "work/");
   env.maxMembers = kMembers;
   env.mailHoldMonths = kHoldMonths;
   env.deletedMailHoldMonths = kDeletedHoldMonths;

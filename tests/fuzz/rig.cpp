@@ -12,6 +12,7 @@
 #include "host/core/host_env.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
+#include "tests/unit/support/board_dirs.h"
 
 namespace velt::fuzz {
 
@@ -49,18 +50,6 @@ std::string makeScratch() {
     std::filesystem::remove_all(removeAtExit, ec);
   });
   return pattern + "/";
-}
-
-void setPath(char (&field)[kEnvPathWidth], const std::string& path) {
-  if (path.size() >= sizeof field) fail("scratch path too long for the environment file");
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, path.c_str(), path.size());
-}
-
-std::string makeDir(const std::string& name) {
-  std::string d = scratchDir() + name + "/";
-  std::filesystem::create_directories(d);
-  return d;
 }
 
 }  // namespace
@@ -116,17 +105,11 @@ ChannelRig::ChannelRig() {
   if (portOpen(0, 7) < 0) fail("port 0 does not open");
 
   env = EnvConfig{};
-  setPath(env.dataPath, scratchDir());
-  boardDir = makeDir("bbs1");
-  mailDir = makeDir("mail");
-  workDir = makeDir("work");
-  setPath(env.boardPath[0], boardDir);
-  setPath(env.boardPath[1], makeDir("bbs2"));
-  setPath(env.boardPath[2], makeDir("bbs3"));
-  setPath(env.mailPath, mailDir);
-  setPath(env.workPath, workDir);
-  env.maxMembers = 10;
-  boardList = {};
+  test::BoardDirs dirs = test::makeBoardDirs(scratchDir());
+  if (!dirs.ok) fail("scratch path too long for the environment file");
+  boardDir = dirs.board;
+  mailDir = dirs.mail;
+  workDir = dirs.work;
 
   std::strcpy(member.id, "TARO");
   std::strcpy(member.logName, "Taro");

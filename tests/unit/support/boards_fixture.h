@@ -15,6 +15,7 @@
 
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
+#include "tests/unit/support/board_dirs.h"
 #include "tests/unit/support/terminal_fixture.h"
 
 namespace velt::test {
@@ -88,17 +89,12 @@ class BoardsFixture : public TerminalFixture {
 
   void SetUp() override {
     TerminalFixture::SetUp();
-    boardDir = makeDir("bbs1");
-    mailDir = makeDir("mail");
-    workDir = makeDir("work");
-    setPath(env.boardPath[0], boardDir);
-    setPath(env.boardPath[1], makeDir("bbs2"));
-    setPath(env.boardPath[2], makeDir("bbs3"));
-    setPath(env.mailPath, mailDir);
-    setPath(env.workPath, workDir);
-    env.maxMembers = 10;
+    BoardDirs dirs = makeBoardDirs(dataDir + "/");
+    ASSERT_TRUE(dirs.ok) << dataDir;
+    boardDir = dirs.board;
+    mailDir = dirs.mail;
+    workDir = dirs.work;
     member.memberNo = 1;
-    boardList = {};
     mailLock = {};
     boardLock = {};
     fileLock = {};
@@ -122,9 +118,7 @@ class BoardsFixture : public TerminalFixture {
   }
 
   static void setPath(char (&field)[kEnvPathWidth], const std::string& path) {
-    ASSERT_LT(path.size(), sizeof field);
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, path.c_str(), path.size());
+    ASSERT_TRUE(setEnvPath(field, path)) << path;
   }
 
   static void writeFile(const std::string& path, const Bytes& bytes) {
