@@ -7,82 +7,26 @@
 //   - last password byte -> first menu prompt, median of 20 calls;
 //   - host CPU over 10 s with three callers at a menu prompt.
 // Usage: bench_call HOST_BINARY MKDEMO_BINARY
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::Line;
 
-int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-int connectTo(int port) {
-  for (int i = 0; i < 200; ++i) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    close(fd);
-    usleep(20000);
-  }
-  return -1;
-}
-
-// Reads until `needle` has arrived (searching only new text); false on time-out.
-bool waitFor(int fd, std::string& got, size_t& mark, const std::string& needle, double seconds = 20) {
-  double end = now() + seconds;
-  for (;;) {
-    size_t at = got.find(needle, mark);
-    if (at != std::string::npos) {
-      mark = at + needle.size();
-      return true;
-    }
-    double left = end - now();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<size_t>(n));
-  }
-}
-
-void sendText(int fd, const std::string& s) {
-  if (write(fd, s.data(), s.size()) < 0) {
-  }
-}
+double now() { return static_cast<double>(bench::nowUs()) / 1e6; }
 
 double cpuSeconds(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
@@ -109,7 +53,7 @@ int main(int argc, char** argv) {
   int ports[3];
   std::ostringstream lines;
   for (int i = 0; i < 3; ++i) {
-    ports[i] = freePort();
+    ports[i] = bench::freePort();
     lines << i + 1 << " tcp 127.0.0.1:" << ports[i] << " utf8\n";
   }
   std::ofstream(dir + "/LINES.CFG") << lines.str();
@@ -133,22 +77,21 @@ int main(int argc, char** argv) {
   std::vector<double> toId, toMenu;
   for (int call = 0; call < 20; ++call) {
     double start = now();
-    int fd = connectTo(ports[0]);
-    std::string got;
-    size_t mark = 0;
-    if (fd < 0 || !waitFor(fd, got, mark, idPrompt)) {
+    int fd = bench::connectLoopback(ports[0], 4000);
+    Line line(fd);
+    if (fd < 0 || !line.expect(idPrompt, 20000)) {
       std::fprintf(stderr, "call %d: no ID prompt\n", call);
       break;
     }
     toId.push_back(now() - start);
-    sendText(fd, "TARO\r");
-    waitFor(fd, got, mark, passPrompt);
-    sendText(fd, "taro\r");
+    line.send("TARO\r");
+    line.expect(passPrompt, 20000);
+    line.send("taro\r");
     double sent = now();
-    if (!waitFor(fd, got, mark, menuPrompt)) break;
+    if (!line.expect(menuPrompt, 20000)) break;
     toMenu.push_back(now() - sent);
-    sendText(fd, "BYE\r");
-    waitFor(fd, got, mark, "\x01never", 8);  // until the host hangs up
+    line.send("BYE\r");
+    line.expect("\x01never", 8000);  // until the host hangs up
     close(fd);
     // Let the line hang up, re-initialise its modem and wait again, so each
     // call meets a line that is ready.
@@ -160,14 +103,13 @@ int main(int argc, char** argv) {
   int fds[3];
   const char* ids[3][2] = {{"TARO", "taro"}, {"HANAKO", "hanako"}, {"SYSOP", "sysop"}};
   for (int i = 0; i < 3; ++i) {
-    fds[i] = connectTo(ports[i]);
-    std::string got;
-    size_t mark = 0;
-    waitFor(fds[i], got, mark, idPrompt);
-    sendText(fds[i], std::string(ids[i][0]) + "\r");
-    waitFor(fds[i], got, mark, passPrompt);
-    sendText(fds[i], std::string(ids[i][1]) + "\r");
-    waitFor(fds[i], got, mark, menuPrompt);
+    fds[i] = bench::connectLoopback(ports[i], 4000);
+    Line line(fds[i]);
+    line.expect(idPrompt, 20000);
+    line.send(std::string(ids[i][0]) + "\r");
+    line.expect(passPrompt, 20000);
+    line.send(std::string(ids[i][1]) + "\r");
+    line.expect(menuPrompt, 20000);
   }
   double before = cpuSeconds(host);
   sleep(10);
