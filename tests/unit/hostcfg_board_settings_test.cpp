@@ -13,21 +13,8 @@
 namespace velt::hostcfg::testing {
 namespace {
 
-using velt::testing::Bytes;
-using velt::testing::readFile;
-using velt::testing::TempDir;
-using velt::testing::writeFile;
-
-const std::string kEsc = "\x1b";
-
-class BoardSettingsTest : public HostcfgScreenTest {
+class BoardSettingsTest : public HostcfgDataTest {
  protected:
-  void SetUp() override {
-    HostcfgScreenTest::SetUp();
-    data.env = defaultEnvConfig();
-    setFixedString(data.env.dataPath, dir.prefix());
-  }
-  std::string userFile() { return dir.file("USER.DAT"); }
   void useSlots(std::initializer_list<int> slots) {
     for (int s : slots) {
       MemberRecord m;
@@ -36,9 +23,6 @@ class BoardSettingsTest : public HostcfgScreenTest {
       data.members.slotInUse[static_cast<size_t>(s)] = 1;
     }
   }
-
-  TempDir dir;
-  ConfigData data;
 };
 
 TEST_F(BoardSettingsTest, EmptySlotLeftAtOnceGetsTheFullMaskButStaysUndefined) {

@@ -15,13 +15,6 @@
 namespace velt::hostcfg::testing {
 namespace {
 
-using velt::testing::Bytes;
-using velt::testing::readFile;
-using velt::testing::TempDir;
-using velt::testing::writeFile;
-
-const std::string kEsc = "\x1b";
-
 void put16(Bytes& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<uint8_t>(v >> 8);

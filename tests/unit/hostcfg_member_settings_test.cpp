@@ -16,27 +16,14 @@
 namespace velt::hostcfg::testing {
 namespace {
 
-using velt::testing::Bytes;
-using velt::testing::readFile;
-using velt::testing::TempDir;
-using velt::testing::writeFile;
-
-const std::string kEsc = "\x1b";
-
 // From the member menu: "新規登録", then on the member screen the ID, an
 // empty password, the log name and "登録".
 std::string newMemberKeys(const std::string& id, const std::string& logName) {
   return "2\r" "2\r" + id + "\r" "\r\r" "\r" + logName + "\r" "1\r";
 }
 
-class MemberSettingsTest : public HostcfgScreenTest {
+class MemberSettingsTest : public HostcfgDataTest {
  protected:
-  void SetUp() override {
-    HostcfgScreenTest::SetUp();
-    data.env = defaultEnvConfig();
-    setFixedString(data.env.dataPath, dir.prefix());
-  }
-  std::string userFile() { return dir.file("USER.DAT"); }
   void addMember(const std::string& id, int slot, uint16_t rights = kClassGeneral) {
     MemberRecord m;
     setFixedString(m.id, id);
@@ -47,9 +34,6 @@ class MemberSettingsTest : public HostcfgScreenTest {
     data.members.slotInUse[static_cast<size_t>(slot)] = 1;
   }
   std::string id(int index) { return fixedString(data.members.members[static_cast<size_t>(index)].id); }
-
-  TempDir dir;
-  ConfigData data;
 };
 
 TEST_F(MemberSettingsTest, NewMemberGetsTheLowestFreeNumberAndTheDefaults) {

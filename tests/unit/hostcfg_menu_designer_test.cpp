@@ -13,7 +13,6 @@
 namespace velt::hostcfg::testing {
 namespace {
 
-const std::string kEsc = "\x1b";
 const std::string kDown = "\x0a";
 
 std::string downs(int n) {

@@ -14,7 +14,6 @@
 namespace velt::hostcfg::testing {
 namespace {
 
-const std::string kEsc = "\x1b";
 const std::string kDown = "\x0a";
 const std::string kUp = "\x0b";
 const std::string kLeft = "\x08";
@@ -121,11 +120,7 @@ TEST_F(RightsGridTest, LevelListOpensTheLevelAndKeepsItsItem) {
   EXPECT_EQ(m.text(16, 7), "[  Ａ] レベル 9");
 }
 
-using velt::testing::Bytes;
 using velt::testing::fileExists;
-using velt::testing::readFile;
-using velt::testing::TempDir;
-using velt::testing::writeFile;
 
 uint16_t get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 std::string textAt(const Bytes& b, size_t at, size_t width) {
@@ -143,13 +138,8 @@ Bytes signupRecord(uint16_t answerSize, const std::string& name) {
   return r;
 }
 
-class SignupSettingsTest : public HostcfgScreenTest {
+class SignupSettingsTest : public HostcfgDataTest {
  protected:
-  void SetUp() override {
-    HostcfgScreenTest::SetUp();
-    data.env = defaultEnvConfig();
-    setFixedString(data.env.dataPath, dir.prefix());
-  }
   std::string cfg() { return dir.file("SIGNUP.CFG"); }
   // A SIGNUP.CFG of items with the given sizes, named "A", "B", ...
   Bytes writeForm(std::initializer_list<uint16_t> sizes) {
@@ -162,9 +152,6 @@ class SignupSettingsTest : public HostcfgScreenTest {
     writeFile(cfg(), file);
     return file;
   }
-
-  TempDir dir;
-  ConfigData data;
 };
 
 TEST_F(SignupSettingsTest, NewFormWithOneItemWritesOneRecordWithTheSettings) {

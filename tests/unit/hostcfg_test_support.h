@@ -11,10 +11,22 @@
 #include <cstdio>
 #include <string>
 
+#include "hostcfg/config_data.h"
 #include "hostcfg/screen.h"
 #include "platform/console.h"
+#include "shared/env_config.h"
+#include "shared/fixed_string.h"
+#include "tests/unit/shared_test_support.h"
 
 namespace velt::hostcfg::testing {
+
+using velt::testing::Bytes;
+using velt::testing::readFile;
+using velt::testing::TempDir;
+using velt::testing::writeFile;
+
+// The keys of the PC-98 keyboard as the utility reads them.
+inline const std::string kUp = "\x0b", kDown = "\x0a", kLeft = "\x08", kRight = "\x0c", kEnter = "\r", kEsc = "\x1b";
 
 // The PC-98 console as far as the utility drives it: cursor positioning,
 // clear screen, erase to end of line, insert and delete line, backspace,
@@ -181,6 +193,21 @@ class HostcfgScreenTest : public ::testing::Test {
 
  private:
   platform::ConsoleBackend* previous_ = nullptr;
+};
+
+// A screen test on the files of a scratch directory: the environment's
+// defaults with its data path there.
+class HostcfgDataTest : public HostcfgScreenTest {
+ protected:
+  void SetUp() override {
+    HostcfgScreenTest::SetUp();
+    data.env = defaultEnvConfig();
+    setFixedString(data.env.dataPath, dir.prefix());
+  }
+  std::string userFile() { return dir.file("USER.DAT"); }
+
+  TempDir dir;
+  ConfigData data;
 };
 
 }  // namespace velt::hostcfg::testing

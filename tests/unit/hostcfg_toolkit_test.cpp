@@ -13,8 +13,6 @@
 namespace velt::hostcfg::testing {
 namespace {
 
-const std::string kUp = "\x0b", kDown = "\x0a", kLeft = "\x08", kRight = "\x0c", kEnter = "\r", kEsc = "\x1b";
-
 using ToolkitTest = HostcfgScreenTest;
 
 TEST_F(ToolkitTest, TitleBarClearsAndDrawsTheTitleLine) {
