@@ -16,20 +16,26 @@ using testing::Bytes;
 
 class TransferChannel : public test::TerminalFixture {
  protected:
+  std::string path;
+  int result = 99;
+
   std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+  // An XMODEM upload into UP.BIN on channel 1, started up to its first NAK.
+  void startUpload() {
+    path = dataDir + "/UP.BIN";
+    startOnChannel1([this] {
+      ChannelLine line;
+      int fd = dos::create(path);
+      result = receiveXmodem(line, fd);
+      dos::close(fd);
+    });
+    ASSERT_TRUE(runUntil([&] { return output().find('\x15') != std::string::npos; }));
+  }
 };
 
 TEST_F(TransferChannel, XmodemUploadOverTheChannel) {
   Bytes content = testing::patternBytes(200);
-  int result = 99;
-  std::string path = dataDir + "/UP.BIN";
-  startOnChannel1([&] {
-    ChannelLine line;
-    int fd = dos::create(path);
-    result = receiveXmodem(line, fd);
-    dos::close(fd);
-  });
-  ASSERT_TRUE(runUntil([&] { return output().find('\x15') != std::string::npos; }));
+  ASSERT_NO_FATAL_FAILURE(startUpload());
   deliverInput(asText(testing::makeBlock(1, testing::slice(content, 0, 128, 128), false)));
   ASSERT_TRUE(runUntil([&] { return countOf(output(), "\x06") == 1; }));
   deliverInput(asText(testing::makeBlock(2, testing::slice(content, 128, 72, 128), false)));
@@ -47,15 +53,7 @@ TEST_F(TransferChannel, XmodemUploadOverTheChannel) {
 
 TEST_F(TransferChannel, LostCarrierEndsTheTransfer) {
   channels[1].lineOptions = 0;  // the carrier counts on this line
-  int result = 99;
-  std::string path = dataDir + "/UP.BIN";
-  startOnChannel1([&] {
-    ChannelLine line;
-    int fd = dos::create(path);
-    result = receiveXmodem(line, fd);
-    dos::close(fd);
-  });
-  ASSERT_TRUE(runUntil([&] { return output().find('\x15') != std::string::npos; }));
+  ASSERT_NO_FATAL_FAILURE(startUpload());
   passTicks(100);
   sim.setCarrier(false);
   ASSERT_TRUE(runUntil([&] { return finished; }, 50));
