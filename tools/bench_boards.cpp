@@ -138,16 +138,7 @@ class ReaderBench {
     portOpen(0, 7);
     sim_.clearLogs();
 
-    std::strcpy(member_.id, "TARO");
-    std::strcpy(member_.logName, "Taro");
-    member_.memberNo = 1;
-    ChannelContext& ch = channels[1];
-    ch.member = &member_;
-    ch.logName = member_.logName;
-    ch.lineOptions = 0x0001;  // direct cable
-    ch.rights = rights_;
-    ch.userData = &personal_;
-    ch.readerContext = readerArea_;
+    seat_.seat();
     channels[0].logName = channels[0].guestName;
 
     env = EnvConfig{};
@@ -180,8 +171,8 @@ class ReaderBench {
     std::string name = "Board " + base;
     std::memcpy(e.boardName, name.data(), name.size());
     e.opMask = 0x00FF;
-    rights_[2 * b] = 0x3F;
-    rights_[2 * b + 1] = 0xFF;
+    seat_.rights[2 * b] = 0x3F;
+    seat_.rights[2 * b + 1] = 0xFF;
   }
 
   // Appends n messages to board b through appendMessage on channel 1, the
@@ -222,7 +213,7 @@ class ReaderBench {
     ChannelContext& ch = channels[1];
     ch.menu = 5;
     ch.prevMenu = 1;  // chosen from a menu: a fresh visit
-    personal_.readPointers[static_cast<size_t>(b)] = readPointer;
+    seat_.personal.readPointers[static_cast<size_t>(b)] = readPointer;
     sim_.clearLogs();
     for (size_t i = 0; i < steps.size(); ++i) {
       const Step& s = steps[i];
@@ -298,10 +289,7 @@ class ReaderBench {
   std::unique_ptr<TaskKernel> kernel_;
   test::SimPort sim_;
   platform::BufferConsole console_;
-  MemberRecord member_{};
-  PersonalRecord personal_{};
-  uint8_t rights_[128] = {};
-  uint8_t readerArea_[kReaderContextSize] = {};
+  test::ReaderSeat seat_;
   std::function<void()> job_;
   bool taskDone_ = true;
 };

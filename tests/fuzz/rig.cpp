@@ -111,16 +111,8 @@ ChannelRig::ChannelRig() {
   mailDir = dirs.mail;
   workDir = dirs.work;
 
-  std::strcpy(member.id, "TARO");
-  std::strcpy(member.logName, "Taro");
-  member.memberNo = 1;
+  seat();  // on a direct cable: the rig itself ends the call
   ChannelContext& ch = channels[1];
-  ch.member = &member;
-  ch.logName = member.logName;
-  ch.lineOptions = 0x0001;  // direct cable: the rig itself ends the call
-  ch.rights = rights;
-  ch.userData = &personal;
-  ch.readerContext = readerArea;
   ch.menu = 5;
   ch.prevMenu = 1;
   channels[0].logName = channels[0].guestName;

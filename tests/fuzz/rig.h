@@ -18,6 +18,7 @@
 #include "platform/reactor.h"
 #include "platform/tick_source.h"
 #include "shared/member_records.h"
+#include "tests/unit/support/board_dirs.h"
 #include "tests/unit/support/sim_port.h"
 
 // Every target defines this; the fuzzer's driver or the corpus replay calls
@@ -55,7 +56,7 @@ void clearScratch();
 // not catch (a task that never ended) becomes a crash with its reason.
 [[noreturn]] void fail(const char* why);
 
-class ChannelRig {
+class ChannelRig : public test::ReaderSeat {
  public:
   // Board, mail and work directories under the scratch directory, the env
   // paths pointing at them, channel 1 on a simulated port with a member
@@ -71,10 +72,6 @@ class ChannelRig {
   void run(std::string_view input, std::function<void()> body, uint32_t maxTicks = 200000);
 
   std::string boardDir, mailDir, workDir;
-  MemberRecord member{};
-  PersonalRecord personal{};
-  uint8_t rights[128] = {};
-  uint8_t readerArea[100] = {};
 
  private:
   bool inputDrained();

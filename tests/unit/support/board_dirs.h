@@ -1,13 +1,16 @@
 // The scratch board that the board tests, the fuzz targets and the board
 // benchmarks run on: under one root directory the three board directories,
-// the mail and the work directory, named in the environment.
+// the mail and the work directory, named in the environment; and the member
+// who reads it on channel 1.
 #pragma once
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "host/core/channel.h"
 #include "host/core/host_env.h"
+#include "shared/member_records.h"
 
 namespace velt::test {
 
@@ -44,5 +47,27 @@ inline BoardDirs makeBoardDirs(const std::string& root) {
   boardList = {};
   return dirs;
 }
+
+// TARO (member number 1, log name "Taro") on channel 1, a direct cable, with
+// his rights table, data record and the board reader's work area.
+struct ReaderSeat {
+  MemberRecord member{};
+  PersonalRecord personal{};
+  uint8_t rights[128] = {};
+  uint8_t readerArea[kReaderContextSize] = {};
+
+  void seat() {
+    std::strcpy(member.id, "TARO");
+    std::strcpy(member.logName, "Taro");
+    member.memberNo = 1;
+    ChannelContext& ch = channels[1];
+    ch.member = &member;
+    ch.logName = member.logName;
+    ch.lineOptions = 0x0001;  // direct cable
+    ch.rights = rights;
+    ch.userData = &personal;
+    ch.readerContext = readerArea;
+  }
+};
 
 }  // namespace velt::test
