@@ -348,13 +348,8 @@ class DownloadTest : public DialogTest {
     RawRecord first;
     first.title = "前";
     first.textLength = 4;
-    RawRecord second;
+    RawRecord second = withAttachment("DL.BIN");
     second.title = "ファイル";
-    second.flags = kMessageHasFile;
-    second.textOffset = 4;
-    second.textLength = static_cast<uint32_t>(text.size());
-    second.fileLength = static_cast<uint32_t>(attachment.size());
-    second.fileName = "DL.BIN";
     second.fileTime = 900000000;
     second.downloads = 3;
     writeFile(indexPath, first.bytes() + second.bytes());
@@ -363,6 +358,17 @@ class DownloadTest : public DialogTest {
     source.dataPath = dataPath;
     source.indexPath = indexPath;
     source.recordIndex = 1;
+  }
+
+  // A record whose text and attachment are those of message 2.
+  RawRecord withAttachment(const std::string& fileName) const {
+    RawRecord raw;
+    raw.flags = kMessageHasFile;
+    raw.textOffset = 4;
+    raw.textLength = static_cast<uint32_t>(text.size());
+    raw.fileLength = static_cast<uint32_t>(attachment.size());
+    raw.fileName = fileName;
+    return raw;
   }
 
   void useRecord(const RawRecord& raw) {
@@ -485,12 +491,7 @@ TEST_F(DownloadTest, FailedOrAbandonedTransferKeepsTheCount) {
 TEST_F(DownloadTest, InboxDownloadIsMirroredToTheSentList) {
   // The record is inbox record 2 whose partner is record 1 of member 2's
   // sent list.
-  RawRecord inbox;
-  inbox.flags = kMessageHasFile;
-  inbox.textOffset = 4;
-  inbox.textLength = static_cast<uint32_t>(text.size());
-  inbox.fileLength = 1000;
-  inbox.fileName = "DL.BIN";
+  RawRecord inbox = withAttachment("DL.BIN");
   inbox.downloads = 3;
   inbox.linkRecord = 1;
   inbox.linkMember = 2;
@@ -509,13 +510,7 @@ TEST_F(DownloadTest, InboxDownloadIsMirroredToTheSentList) {
 }
 
 TEST_F(DownloadTest, UnsafeStoredNameGoesOutAsABaseName) {
-  RawRecord raw;
-  raw.flags = kMessageHasFile;
-  raw.textOffset = 4;
-  raw.textLength = static_cast<uint32_t>(text.size());
-  raw.fileLength = 1000;
-  raw.fileName = "..\\..\\EV.BIN";
-  useRecord(raw);
+  useRecord(withAttachment("..\\..\\EV.BIN"));
   personal.defaultProtocol = 2;
   Received got;
   ASSERT_NO_FATAL_FAILURE(download("", 'C', got));
@@ -624,13 +619,7 @@ TEST_F(ConsoleDialogTest, ExistingFileIsOverwrittenOnlyOnYes) {
 }
 
 TEST_F(ConsoleDialogTest, StoredNameCannotLeaveTheExtDirectory) {
-  RawRecord raw;
-  raw.flags = kMessageHasFile;
-  raw.textOffset = 4;
-  raw.textLength = static_cast<uint32_t>(text.size());
-  raw.fileLength = 1000;
-  raw.fileName = "../../X.BIN";
-  useRecord(raw);
+  useRecord(withAttachment("../../X.BIN"));
   int r = onConsole("Y\r\r", [this] { return downloadDialog(source, record); });
   EXPECT_EQ(r, 0);
   EXPECT_EQ(readFile(extDir + "X.BIN"), attachment);
