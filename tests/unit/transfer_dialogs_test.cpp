@@ -84,6 +84,18 @@ class UploadTest : public DialogTest {
     ASSERT_TRUE(peer.waitFor("Filename:"));
   }
 
+  // A whole XMODEM upload under the typed name, then the registration
+  // answer and the dialog's end.
+  void xmodemUpload(const std::string& name, const Bytes& content, const std::string& answer = "Y") {
+    startUpload();
+    SimPeer peer(sim);
+    ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
+    peer.send(name + "\r");
+    ASSERT_TRUE(peer.xmodemSend(content));
+    ASSERT_NO_FATAL_FAILURE(confirm(peer, answer));
+    ASSERT_TRUE(finish());
+  }
+
   // After a good transfer: Return, then the registration answer.
   void confirm(SimPeer& peer, const std::string& answer) {
     ASSERT_TRUE(peer.waitFor(kDone));
@@ -96,13 +108,7 @@ class UploadTest : public DialogTest {
 TEST_F(UploadTest, XmodemStoresWholeBlocksUnderTheTypedName) {
   Bytes content = allBytes(300);
   record.downloads = 7;
-  startUpload();
-  SimPeer peer(sim);
-  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
-  peer.send("UP.BIN\r");
-  ASSERT_TRUE(peer.xmodemSend(content));
-  confirm(peer, "Y");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(xmodemUpload("UP.BIN", content));
   EXPECT_EQ(result, 0);
   EXPECT_EQ(fileName(), "UP.BIN");
   EXPECT_EQ(record.fileLength, 384u);
@@ -116,13 +122,7 @@ TEST_F(UploadTest, XmodemStoresWholeBlocksUnderTheTypedName) {
 }
 
 TEST_F(UploadTest, XmodemOfOneByteRegistersOneBlock) {
-  startUpload();
-  SimPeer peer(sim);
-  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
-  peer.send("ONE\r");
-  ASSERT_TRUE(peer.xmodemSend("\xFF"));
-  confirm(peer, "yes");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(xmodemUpload("ONE", "\xFF", "yes"));
   EXPECT_EQ(result, 0);
   EXPECT_EQ(record.fileLength, 128u);
 }
@@ -153,13 +153,7 @@ TEST_F(UploadTest, NamesThatLeaveTheWorkDirectoryAreAskedAgain) {
 }
 
 TEST_F(UploadTest, OverlongNameIsCutAtTwelveBytes) {
-  startUpload();
-  SimPeer peer(sim);
-  ASSERT_NO_FATAL_FAILURE(chooseXmodem(peer));
-  peer.send("ABCDEFGH.BINARY\r");
-  ASSERT_TRUE(peer.xmodemSend("x"));
-  confirm(peer, "Y");
-  ASSERT_TRUE(finish());
+  ASSERT_NO_FATAL_FAILURE(xmodemUpload("ABCDEFGH.BINARY", "x"));
   EXPECT_EQ(fileName(), "ABCDEFGH.BIN");
 }
 
