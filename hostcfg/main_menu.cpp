@@ -1,6 +1,7 @@
 #include "hostcfg/main_menu.h"
 
 #include <memory>
+#include <string>
 #include <new>
 
 #include "hostcfg/board_settings.h"
@@ -11,6 +12,8 @@
 #include "hostcfg/rights_settings.h"
 #include "hostcfg/screen_toolkit.h"
 #include "hostcfg/signup_settings.h"
+#include "platform/board_lock.h"
+#include "shared/fixed_string.h"
 
 namespace velt::hostcfg {
 
@@ -35,6 +38,22 @@ std::unique_ptr<ConfigData> allocateData() {
   return data;
 }
 
+// The utility rewrites the member files from the copy it loads, so it must
+// not work beside the host or another hostcfg on the same data directory:
+// either would undo the other's changes. Returns false (after telling the
+// operator) when the board is in use.
+bool holdBoard(Screen& screen, platform::BoardLock& lock, const EnvConfig& env) {
+  std::string dir = fixedString(env.dataPath);
+  if (lock.acquire(dir) != platform::BoardLock::Result::InUse) return true;
+  std::string who = lock.holder() ? " (pid " + std::to_string(lock.holder()) + ")" : "";
+  screen.putText("\x1b[2J\x1b[1;1H");
+  screen.putText("データディレクトリ " + platform::boardLockPath(dir) + " は他のプログラム" + who +
+                 "が使っています.\r\n");
+  screen.putText("hekito (ホスト) か別の hekito-cfg を止めてから, もう一度起動してください.\r\n");
+  screen.putText("ファイルは何も変更していません.\r\n");
+  return false;
+}
+
 }  // namespace
 
 int runHostcfg(Screen& screen, const std::string& argument, const std::string& programPath) {
@@ -53,6 +72,11 @@ int runHostcfg(Screen& screen, const std::string& argument, const std::string& p
     systemSettings(screen, data->env);
   }
 
+  platform::BoardLock boardLock;
+  if (!holdBoard(screen, boardLock, data->env)) {
+    screen.showCursor();
+    return kExitBoardInUse;
+  }
   loadTables(screen, *data);
   mainMenu(screen, *data);
   screen.showCursor();

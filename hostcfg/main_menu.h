@@ -17,9 +17,14 @@ enum SaveChoice : int {
   kSaveNothing = 3,       // end without writing
 };
 
+// Exit status when the host or another hostcfg works on the same data
+// directory: the utility then changes nothing.
+constexpr int kExitBoardInUse = 3;
+
 // The whole run: finds and loads VELT.CFG (opening the system settings at
 // once when there is none), loads the tables, runs the main menu. Returns
-// the exit status: 0, or 1 when the member table cannot be allocated.
+// the exit status: 0, 1 when the member table cannot be allocated, or
+// kExitBoardInUse.
 int runHostcfg(Screen& screen, const std::string& argument, const std::string& programPath);
 
 // The main menu, until the save dialog ends the run (or the input ends,

@@ -19,11 +19,13 @@
 #include "host/menus/run_call.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
+#include "platform/board_lock.h"
 #include "platform/console.h"
 #include "platform/event_log.h"
 #include "platform/reactor.h"
 #include "platform/stop_signals.h"
 #include "platform/tick_source.h"
+#include "shared/fixed_string.h"
 #include "shared/member_records.h"
 #include "shared/notice.h"
 
@@ -56,6 +58,22 @@ void setUpChannels() {
     c.userData = &channelBuffers.userData[ch];
     c.readerContext = channelBuffers.reader[ch];
   }
+}
+
+// The host works on the board's data directory alone: a second host, or
+// hostcfg, on the same files would undo its member data. A board already in
+// use is reported and the host does not start.
+bool holdBoard(platform::BoardLock& lock) {
+  std::string dir = fixedString(env.dataPath);
+  if (lock.acquire(dir) != platform::BoardLock::Result::InUse) return true;
+  std::string shown = platform::boardLockPath(dir);
+  std::string who = lock.holder() ? " (pid " + std::to_string(lock.holder()) + ")" : "";
+  consolePutString(("\x1b[31mデータディレクトリ " + shown + " は他のプログラム" + who +
+                    "が使っています.\x1b[m\r\n").c_str());
+  consolePutString("hekito か hekito-cfg が同じボードで動いていないか確かめてください.\r\n");
+  platform::logEvent(platform::kHostEvent, "error",
+                     "board in use: " + shown + " is held by another hekito or hekito-cfg" + who + "; not started");
+  return false;
 }
 
 }  // namespace
@@ -112,6 +130,8 @@ int hostMain(int argc, char** argv) {
     return 255;
   }
   envFilePath = where.path;
+  platform::BoardLock boardLock;
+  if (!holdBoard(boardLock)) return kExitBoardInUse;
   platform::logEvent(platform::kHostEvent, "start",
                      std::string("version=") + kHostVersion + " env=" + envFilePath + " pid=" + std::to_string(getpid()));
   if (!(env.boardType & 1)) selectBoardLayout();

@@ -7,6 +7,11 @@
 
 namespace velt {
 
+// Exit status when another host or hostcfg already works on the board's
+// data directory (0 after a stop, 1 out of memory, 2 a bad command line,
+// 255 no environment file).
+constexpr int kExitBoardInUse = 3;
+
 int hostMain(int argc, char** argv);
 
 // Loads VELTLOG.DAT, the member list, MENU.DAT and BBSLIST.DAT from the
