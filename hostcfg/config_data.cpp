@@ -22,13 +22,17 @@ void clearGivenNumbers(ConfigData& data) {
   data.givenNumbers.clear();
 }
 
-int saveTables(ConfigData& data) {
-  int failed = 0;
+std::vector<std::string> saveTables(ConfigData& data) {
+  std::vector<std::string> failed;
+  auto note = [&failed](int result, const std::string& path) {
+    if (result != 0) failed.push_back(path);
+  };
   clearGivenNumbers(data);
-  if (saveMemberArray(data.env.dataFile(kUserIdFile), data.members) != 0) ++failed;
-  if (saveMenuFile(data.env.dataFile(kMenuFile), data.menus) != 0) ++failed;
-  if (saveBoardList(data.env.dataFile(kBoardListFile), data.boards) != 0) ++failed;
-  if (saveRightsTable(data.env.dataFile(kRightsFile), data.rights) != 0) ++failed;
+  const EnvConfig& env = data.env;
+  note(saveMemberArray(env.dataFile(kUserIdFile), data.members), env.dataFile(kUserIdFile));
+  note(saveMenuFile(env.dataFile(kMenuFile), data.menus), env.dataFile(kMenuFile));
+  note(saveBoardList(env.dataFile(kBoardListFile), data.boards), env.dataFile(kBoardListFile));
+  note(saveRightsTable(env.dataFile(kRightsFile), data.rights), env.dataFile(kRightsFile));
   return failed;
 }
 

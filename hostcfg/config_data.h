@@ -46,7 +46,7 @@ void clearGivenNumbers(ConfigData& data);
 
 // Writes USERID.DAT (after clearing the given numbers), MENU.DAT, BBSLIST.DAT and USERLV.DAT under the data
 // path. A file that cannot be written is skipped; the others still go out.
-// Returns the number of files that could not be written.
-int saveTables(ConfigData& data);
+// Returns the paths of the files that could not be written (empty when all were).
+std::vector<std::string> saveTables(ConfigData& data);
 
 }  // namespace velt::hostcfg

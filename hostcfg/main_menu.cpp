@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <new>
 
 #include "hostcfg/board_settings.h"
@@ -13,6 +14,7 @@
 #include "hostcfg/screen_toolkit.h"
 #include "hostcfg/signup_settings.h"
 #include "platform/board_lock.h"
+#include "platform/dos_file.h"
 #include "shared/fixed_string.h"
 
 namespace velt::hostcfg {
@@ -52,6 +54,21 @@ bool holdBoard(Screen& screen, platform::BoardLock& lock, const EnvConfig& env) 
   screen.putText("hekito (ホスト) か別の hekito-cfg を止めてから, もう一度起動してください.\r\n");
   screen.putText("ファイルは何も変更していません.\r\n");
   return false;
+}
+
+// A save that fell short must not end the run as if it had worked: the
+// operator sees which files were not written and is back at the main menu
+// with every change still in memory, to make room and save again, or to
+// leave without saving knowing what is lost.
+void reportUnsaved(Screen& screen, const std::vector<std::string>& paths) {
+  drawScreen(screen, "　保存できませんでした");
+  int row = kFirstItemRow;
+  for (const std::string& path : paths)
+    screen.printAt(kItemColumn, row++, dos::hostPath(path) + " が書き込めません.");
+  screen.printAt(kItemColumn, ++row, "ディスクの空きと書き込みの権限を確かめてください.");
+  screen.printAt(kItemColumn, ++row, "変更はまだ残っています. もう一度保存できます.");
+  screen.printAt(kItemColumn, row + 2, "何かキーを押してください.");
+  screen.readKey();
 }
 
 }  // namespace
@@ -138,8 +155,15 @@ int saveDialog(Screen& screen, ConfigData& data) {
   int choice = selectItem(screen, 3, 0);
   // An input that has ended cannot confirm a save.
   if (screen.inputEnded()) return kSaveNothing;
-  if (choice == kSaveEnvironment || choice == kSaveEverything) saveEnvironmentFile(screen, data);
-  if (choice == kSaveEverything) saveTables(data);
+  std::vector<std::string> unsaved;
+  if ((choice == kSaveEnvironment || choice == kSaveEverything) && saveEnvironmentFile(screen, data) != 0)
+    unsaved.push_back(data.envPath.empty() ? std::string("(環境ファイル名なし)") : data.envPath);
+  if (choice == kSaveEverything)
+    for (const std::string& path : saveTables(data)) unsaved.push_back(path);
+  if (!unsaved.empty()) {
+    reportUnsaved(screen, unsaved);
+    return kSaveContinue;
+  }
   return choice;
 }
 

@@ -133,6 +133,50 @@ TEST(HostcfgEndToEnd, NewMemberIsSavedWithItsNumberAndDataRecord) {
   EXPECT_EQ(readFile(dir.file("USER.DAT")), std::string(256, '\x11') + std::string(256, '\0'));
 }
 
+// A save that cannot write a file (here a directory stands where the
+// temporary file of USERLV.DAT would go, which even root cannot replace)
+// names the file and goes back to the main menu with the changes kept: the
+// operator saves again once the cause is gone.
+TEST(HostcfgEndToEnd, SaveThatFailsNamesTheFileAndKeepsTheChanges) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  writeFile(dir.file("USERID.DAT"), memberRecord("TARO", 0));
+  std::string blocker = dir.file("USERLV.DAT.$$$");
+  ASSERT_EQ(system(("mkdir '" + blocker + "'").c_str()), 0);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("データの削除"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_NO_FATAL_FAILURE(addMember(cfg, "SATO", "pass", "Sato"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　保存しますか？"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("VELT.CFG"));
+  cfg.send("\r");
+  ASSERT_TRUE(cfg.expect("　保存できませんでした")) << cfg.output();
+  ASSERT_TRUE(cfg.expect(dir.path() + "/USERLV.DAT が書き込めません."));
+  ASSERT_TRUE(cfg.expect("何かキーを押してください."));
+  EXPECT_EQ(cfg.wait(300), -1) << "the utility ended after a failed save";
+  cfg.send(" ");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+
+  ASSERT_EQ(system(("rmdir '" + blocker + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
+  EXPECT_EQ(readFile(dir.file("USERLV.DAT")).size(), 10u * 128);
+  std::string members = readFile(dir.file("USERID.DAT"));
+  ASSERT_EQ(members.size(), 128u);
+  EXPECT_EQ(members.substr(64, 5), std::string("SATO\0", 5));
+}
+
 // A full signup form (255, 255, 255, 190): the last item is offered its
 // own 190 bytes, the first 255; a size above the offer rings the bell and
 // is not taken.

@@ -58,7 +58,7 @@ TEST_F(MemberSettingsTest, NewMemberGetsTheLowestFreeNumberAndTheDefaults) {
   EXPECT_EQ(m.stopLines, 20);
   EXPECT_EQ(data.members.slotInUse[2], 1);
   EXPECT_EQ(readFile(userFile()), Bytes(3 * 256, 0x11));
-  EXPECT_EQ(saveTables(data), 0);
+  EXPECT_TRUE(saveTables(data).empty());
   Bytes expected(3 * 256, 0x11);
   std::fill(expected.begin() + 512, expected.begin() + 768, 0);
   EXPECT_EQ(readFile(userFile()), expected);
@@ -73,7 +73,7 @@ TEST_F(MemberSettingsTest, NewMemberPastTheEndOfUserDatExtendsItWithZeros) {
   keys(newMemberKeys("X", "Y") + "0\r");
   memberSettings(screen_, data);
   EXPECT_EQ(readFile(userFile()), Bytes(256, 0x22));
-  EXPECT_EQ(saveTables(data), 0);
+  EXPECT_TRUE(saveTables(data).empty());
   Bytes expected(4 * 256, 0);
   std::fill(expected.begin(), expected.begin() + 256, 0x22);
   EXPECT_EQ(readFile(userFile()), expected);
@@ -84,7 +84,7 @@ TEST_F(MemberSettingsTest, NewMemberWithoutUserDatDoesNotCreateIt) {
   memberSettings(screen_, data);
   ASSERT_EQ(data.members.members.size(), 1u);
   EXPECT_EQ(data.members.members[0].memberNo, 0);
-  EXPECT_EQ(saveTables(data), 0);
+  EXPECT_TRUE(saveTables(data).empty());
   EXPECT_FALSE(std::filesystem::exists(userFile()));
 }
 
