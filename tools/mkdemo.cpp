@@ -396,7 +396,21 @@ void stampToday(VeltLog& log) {
 
 // ---- the whole set ----
 
-int makeDemo(const std::string& dir) {
+// The command that starts the host, for the closing hint: installed, the
+// host "hekito" sits beside "hekito-mkdemo"; in the build, "host" is one
+// folder above tools/mkdemo. (A bare "host" would be Debian's DNS tool.)
+std::string hostCommand(const std::string& programPath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path dir = fs::path(programPath).parent_path();
+  fs::path installed = dir / "hekito";
+  if (fs::exists(installed, ec)) return installed.string();
+  fs::path built = fs::weakly_canonical(dir / ".." / "host", ec);
+  if (!ec && fs::exists(built, ec)) return built.string();
+  return "hekito";
+}
+
+int makeDemo(const std::string& dir, const std::string& programPath) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists(fs::path(dir) / kEnvFileName, ec)) {
@@ -441,7 +455,7 @@ int makeDemo(const std::string& dir) {
     return 1;
   }
   std::printf("Demo data set written to %s.\n", dir.c_str());
-  std::printf("Start it with:  cd %s && host VELT.CFG\n", dir.c_str());
+  std::printf("Start it with:  cd %s && %s VELT.CFG\n", dir.c_str(), hostCommand(programPath).c_str());
   std::printf("Call it with:   telnet localhost 2323   (lines 2 and 3: 2324, 2325)\n");
   std::printf("Members: SYSOP/sysop, TARO/taro, HANAKO/hanako, GUEST (no password)\n");
   return 0;
@@ -451,9 +465,10 @@ int makeDemo(const std::string& dir) {
 }  // namespace velt
 
 int main(int argc, char** argv) {
+  std::string program = velt::runningProgramPath(argv[0]);
   if (argc != 2 || argv[1][0] == 0) {
-    std::fprintf(stderr, "usage: mkdemo DIR\n");
+    std::fprintf(stderr, "usage: %s DIR\n", std::filesystem::path(program).filename().c_str());
     return 2;
   }
-  return velt::makeDemo(argv[1]);
+  return velt::makeDemo(argv[1], program);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -32,7 +33,11 @@ int runMkdemo(const std::string& dir, std::string* output = nullptr) {
 TEST(Mkdemo, WritesACompleteDataSet) {
   TempDir top;
   std::string dir = top.file("demo");  // made by the tool
-  ASSERT_EQ(runMkdemo(dir), 0);
+  std::string said;
+  ASSERT_EQ(runMkdemo(dir, &said), 0);
+  // The hint names this build's host, never a bare "host" (Debian's DNS tool).
+  std::string host = std::filesystem::weakly_canonical(VELT_HOST_BINARY).string();
+  EXPECT_NE(said.find("Start it with:  cd " + dir + " && " + host + " VELT.CFG\n"), std::string::npos) << said;
 
   std::string env = readFile(dir + "/VELT.CFG");
   ASSERT_EQ(env.size(), 512u);

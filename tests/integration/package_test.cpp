@@ -74,6 +74,15 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   std::string unit = readFile(root + "/usr/lib/systemd/system/hekito.service");
   EXPECT_NE(unit.find("\nExecStart=/usr/bin/hekito --plain-log VELT.CFG\n"), std::string::npos) << unit;
 
+  // The installed tool's hint and usage name the installed programs.
+  ASSERT_EQ(shell("'" + root + "/usr/bin/hekito-mkdemo' '" + work.file("board") + "'", out), 0) << readFile(out);
+  std::string said = readFile(out);
+  EXPECT_NE(said.find("Start it with:  cd " + work.file("board") + " && " + root + "/usr/bin/hekito VELT.CFG\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(shell("'" + root + "/usr/bin/hekito-mkdemo'", out), 0);
+  EXPECT_NE(readFile(out).find("usage: hekito-mkdemo DIR"), std::string::npos) << readFile(out);
+
   checkOneCallRun(runServiceCall(root + "/usr/bin/hekito", root + "/usr/bin/hekito-mkdemo"));
 }
 
