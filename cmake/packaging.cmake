@@ -50,7 +50,7 @@ set(CPACK_PACKAGE_VERSION 1.26.0)
 set(CPACK_PACKAGE_CONTACT "hekito maintainers <hekito@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-line bulletin-board host in the manner of the 1990s Japanese boards")
 set(CPACK_PACKAGE_DESCRIPTION
-    "hekito serves a local console and up to three telnet, TCP, serial or pty lines with login,\nmenus, message boards, mail with attachments, XMODEM/YMODEM transfers, chat rooms,\ntelegrams and games. hekito-cfg edits its data files; hekito-mkdemo writes a demo board.")
+    "hekito serves a local console and up to three telnet, SSH, TCP, serial or pty lines with login,\nmenus, message boards, mail with attachments, XMODEM/YMODEM transfers, chat rooms,\ntelegrams and games. hekito-cfg edits its data files; hekito-mkdemo writes a demo board.")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
