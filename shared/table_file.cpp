@@ -27,6 +27,15 @@ int readTable(const std::string& path, uint16_t recordSize, size_t maxRecords,
   return static_cast<int>(k);
 }
 
+int64_t unreadTail(const std::string& path, uint16_t recordSize, int recordsRead) {
+  int h = dos::open(path, dos::OpenMode::ReadOnly);
+  if (h < 0) return 0;
+  int64_t size = dos::length(h);
+  dos::close(h);
+  int64_t used = static_cast<int64_t>(recordsRead < 0 ? 0 : recordsRead) * recordSize;
+  return size > used ? size - used : 0;
+}
+
 int writeTable(const std::string& path, uint16_t recordSize, size_t count,
                const std::function<void(size_t, std::span<uint8_t>)>& fill) {
   // The whole file is built first, so the table is read in one go with no

@@ -18,6 +18,11 @@ namespace velt {
 int readTable(const std::string& path, uint16_t recordSize, size_t maxRecords,
               const std::function<void(size_t index, std::span<const uint8_t> bytes)>& store);
 
+// The bytes of the file past the first recordsRead whole records: what a
+// load left out (a record cut short, or records past the table's limit).
+// 0 when there are none or the file cannot be opened.
+int64_t unreadTail(const std::string& path, uint16_t recordSize, int recordsRead);
+
 // Rewrites the file with count records of recordSize bytes, each filled by
 // fill(index, bytes) from a zeroed buffer. Returns 0 or -1.
 int writeTable(const std::string& path, uint16_t recordSize, size_t count,

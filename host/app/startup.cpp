@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "host/app/features.h"
@@ -21,12 +22,15 @@
 #include "host/terminal/channel_io.h"
 #include "platform/board_lock.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 #include "platform/event_log.h"
 #include "platform/reactor.h"
 #include "platform/stop_signals.h"
 #include "platform/tick_source.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
+#include "shared/safe_rewrite.h"
+#include "shared/table_file.h"
 #include "shared/notice.h"
 
 namespace velt {
@@ -76,12 +80,36 @@ bool holdBoard(platform::BoardLock& lock) {
   return false;
 }
 
+// USERID.DAT is rewritten from memory at every save, so what its load left
+// out (a record cut short by a damaged disk or a bad copy, records past the
+// table) would be gone at the first logout without a word. The sysop is
+// told, and the file as found is kept beside it (once: an earlier copy is
+// never replaced).
+void keepWhatTheMemberLoadLeftOut(const std::string& path, int loaded) {
+  int64_t tail = unreadTail(path, MemberRecord::kSize, loaded);
+  if (tail == 0) return;
+  std::string copy = path + ".BAD";
+  std::string kept = "is kept as " + dos::hostPath(copy);
+  if (!dos::exists(copy)) {
+    std::string bytes;
+    if (!dos::readWholeFile(path, bytes) ||
+        rewriteFile(copy, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) != 0)
+      kept = "could not be copied to " + dos::hostPath(copy);
+  } else {
+    kept = "was kept earlier as " + dos::hostPath(copy);
+  }
+  std::string detail = dos::hostPath(path) + ": " + std::to_string(tail) + " bytes after " + std::to_string(loaded) +
+                       " whole members are left out and go at the next save; the file as found " + kept;
+  consolePutString(("\x1b[33m" + detail + "\x1b[m\r\n").c_str());
+  platform::logEvent(platform::kHostEvent, "warning", detail);
+}
+
 }  // namespace
 
 void loadHostTables() {
   readVeltLog(env.dataFile(kVeltLogFile), veltLog);
   memberList = MemberList(env.maxMembers);
-  memberList.loadMembers(env.dataFile(kUserIdFile));
+  keepWhatTheMemberLoadLeftOut(env.dataFile(kUserIdFile), memberList.loadMembers(env.dataFile(kUserIdFile)));
   menuSlots.assign(hostMenuSlots(env.maxMenus), MenuEntry{});
   loadMenuFile(env.dataFile(kMenuFile), menuSlots);
   boardList.fill(BoardEntry{});

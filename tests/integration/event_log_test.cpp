@@ -126,6 +126,36 @@ TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
   EXPECT_GT(log.find(" host stop\n"), error) << log;
 }
 
+// A USERID.DAT cut off in the middle of a record (a damaged disk, a copy
+// that stopped short): the host serves the whole members, warns, and keeps
+// the file as it found it before the first save drops the stray bytes.
+TEST(EventLog, CutOffMemberFileIsAWarningAndKeptAsFound) {
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  std::string members = dir.file("DATA/USERID.DAT");
+  std::string damaged = readFile(members).substr(0, 2 * 64 + 22);  // SYSOP, GUEST and a piece of TARO
+  writeFile(members, damaged);
+
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir.path()));
+  ASSERT_TRUE(host.waitForOutput("ch.3 open", 10000)) << host.output();
+  EXPECT_NE(host.output().find(" host warning DATA/USERID.DAT: 22 bytes after 2 whole members are left out and go "
+                               "at the next save; the file as found is kept as DATA/USERID.DAT.BAD\n"),
+            std::string::npos)
+      << host.output();
+  {
+    Caller sysop = answeredCaller(ports[1]);
+    ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+    sysop.send("BYE\r");
+    ASSERT_TRUE(sysop.expect("ご利用ありがとうございました.")) << sysop.unread();
+  }
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0) << host.output();
+  EXPECT_EQ(readFile(members).size(), 2u * 64);
+  EXPECT_TRUE(readFile(members + ".BAD") == damaged);
+}
+
 TEST(EventLog, IdleTimeOutAndABadLimitsLineAreLogged) {
   DemoBoard board("telnet", false, "sjis", "idle-timeout 1 4\nno-such-limit 3\n");
   ASSERT_TRUE(board.ready()) << board.host().output();
