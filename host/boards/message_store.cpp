@@ -12,6 +12,7 @@
 #include "host/terminal/channel_io.h"
 #include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/fixed_string.h"
 #include "shared/mail_files.h"
 #include "shared/member_records.h"
@@ -197,6 +198,11 @@ int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
   }
   if (result < 0) {
     newLine();
+    // The caller hears that the text was not stored; the sysop has to learn
+    // it too, since a full disk or a lost right to write stops every post.
+    if (result == kAppendFailed)
+      platform::logEvent(currentTask(), "error", "cannot store a message in " + dos::hostPath(bodyPath) + " and " +
+                                                     dos::hostPath(indexPath));
     return result;
   }
   pagedLine(" ok.");

@@ -8,6 +8,7 @@
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/access_record.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
@@ -41,6 +42,12 @@ AccessRecord buildRecord() {
   return r;
 }
 
+// The call's record did not reach the access log (a full disk, no right to
+// write): the sysop reads it in the event log instead.
+void logAccessLost(const std::string& path) {
+  platform::logEvent(currentTask(), "error", "cannot write " + dos::hostPath(path) + ": this call's record is lost");
+}
+
 }  // namespace
 
 void appendAccessRecord() {
@@ -49,15 +56,19 @@ void appendAccessRecord() {
   std::string path = env.dataFile(kAccessLogFile);
   int handle = dos::open(path, dos::OpenMode::ReadWrite);
   if (handle < 0) handle = dos::create(path);
-  if (handle < 0) return;
+  if (handle < 0) {
+    logAccessLost(path);
+    return;
+  }
   // Written at the next whole-record position, so that a file ending in a
   // partial record (a write cut short) does not shift every later record.
   int64_t length = dos::length(handle);
   int64_t at = length < 0 ? 0 : length / static_cast<int64_t>(AccessRecord::kSize) * AccessRecord::kSize;
   uint8_t bytes[AccessRecord::kSize];
   record.encode(std::span<uint8_t, AccessRecord::kSize>(bytes));
-  if (dos::seek(handle, at, dos::SeekFrom::Start) == at) dos::write(handle, bytes, sizeof bytes);
-  dos::close(handle);
+  bool written = dos::seek(handle, at, dos::SeekFrom::Start) == at &&
+                 dos::write(handle, bytes, sizeof bytes) == static_cast<int32_t>(sizeof bytes);
+  if (dos::close(handle) != 0 || !written) logAccessLost(path);
 }
 
 }  // namespace velt

@@ -156,6 +156,38 @@ TEST(EventLog, CutOffMemberFileIsAWarningAndKeptAsFound) {
   EXPECT_TRUE(readFile(members + ".BAD") == damaged);
 }
 
+// A post and an access-log record that cannot be written (a directory
+// stands where each file would be, which stops root as well as a full disk
+// would): the caller hears it, and the sysop reads it in the log.
+TEST(EventLog, WritesThatFailDuringACallAreErrors) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  ASSERT_EQ(mkdir((board.dir() + "/BBS/FREE.BBS").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(board.data("ACCESS.DAT").c_str(), 0755), 0);
+  {
+    Caller taro = answeredCaller(board.port(1));
+    ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+    for (const char* step : {"1", "2", "W"}) {
+      taro.send(std::string(step) + "\r");
+      ASSERT_TRUE(taro.expect(std::string(step) == "W" ? "Title:" : "Command?")) << taro.unread();
+    }
+    taro.send("full disk\r");
+    ASSERT_TRUE(taro.expect("終了は '//'")) << taro.unread();
+    taro.send("a line that finds no room\r/ES\r");
+    ASSERT_TRUE(taro.expect("書き込むことは出来ません.")) << taro.unread();
+    ASSERT_TRUE(taro.expect("Command?")) << taro.unread();
+    taro.send("BYE\r");
+    ASSERT_TRUE(taro.expect("ご利用ありがとうございました.")) << taro.unread();
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 10000)) << board.host().output();
+  EXPECT_EQ(board.stop(), 0);
+  const std::string& log = board.host().output();
+  EXPECT_NE(log.find(" ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" ch.1 error cannot write DATA/ACCESS.DAT: this call's record is lost\n"), std::string::npos)
+      << log;
+}
+
 TEST(EventLog, IdleTimeOutAndABadLimitsLineAreLogged) {
   DemoBoard board("telnet", false, "sjis", "idle-timeout 1 4\nno-such-limit 3\n");
   ASSERT_TRUE(board.ready()) << board.host().output();
