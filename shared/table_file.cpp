@@ -36,6 +36,22 @@ int64_t unreadTail(const std::string& path, uint16_t recordSize, int recordsRead
   return size > used ? size - used : 0;
 }
 
+LeftOut keepLeftOut(const std::string& path, uint16_t recordSize, int recordsRead) {
+  LeftOut out;
+  out.bytes = unreadTail(path, recordSize, recordsRead);
+  if (out.bytes == 0) return out;
+  out.copy = path + ".BAD";
+  if (dos::exists(out.copy)) {
+    out.copied = LeftOut::Copy::Earlier;
+    return out;
+  }
+  std::string bytes;
+  if (dos::readWholeFile(path, bytes) &&
+      rewriteFile(out.copy, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) == 0)
+    out.copied = LeftOut::Copy::Made;
+  return out;
+}
+
 int writeTable(const std::string& path, uint16_t recordSize, size_t count,
                const std::function<void(size_t, std::span<uint8_t>)>& fill) {
   // The whole file is built first, so the table is read in one go with no

@@ -23,6 +23,17 @@ int readTable(const std::string& path, uint16_t recordSize, size_t maxRecords,
 // 0 when there are none or the file cannot be opened.
 int64_t unreadTail(const std::string& path, uint16_t recordSize, int recordsRead);
 
+// A table file that held more than its load took (unreadTail above) is
+// copied once as "<path>.BAD" before a rewrite of the table drops the rest:
+// the operator can still recover what the load left out. An earlier copy
+// is never replaced.
+struct LeftOut {
+  int64_t bytes = 0;  // 0: the load took the whole file; nothing else is done
+  std::string copy;   // the copy's path
+  enum class Copy { Made, Earlier, Failed } copied = Copy::Failed;
+};
+LeftOut keepLeftOut(const std::string& path, uint16_t recordSize, int recordsRead);
+
 // Rewrites the file with count records of recordSize bytes, each filled by
 // fill(index, bytes) from a zeroed buffer. Returns 0 or -1.
 int writeTable(const std::string& path, uint16_t recordSize, size_t count,

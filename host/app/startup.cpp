@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <span>
 #include <string>
 
 #include "host/app/features.h"
@@ -29,7 +28,6 @@
 #include "platform/tick_source.h"
 #include "shared/fixed_string.h"
 #include "shared/member_records.h"
-#include "shared/safe_rewrite.h"
 #include "shared/table_file.h"
 #include "shared/notice.h"
 
@@ -81,25 +79,19 @@ bool holdBoard(platform::BoardLock& lock) {
 }
 
 // USERID.DAT is rewritten from memory at every save, so what its load left
-// out (a record cut short by a damaged disk or a bad copy, records past the
-// table) would be gone at the first logout without a word. The sysop is
-// told, and the file as found is kept beside it (once: an earlier copy is
-// never replaced).
+// out (a record cut short by a damaged disk or a bad copy) would be gone at
+// the first logout without a word: the sysop is told where the file as
+// found is kept.
 void keepWhatTheMemberLoadLeftOut(const std::string& path, int loaded) {
-  int64_t tail = unreadTail(path, MemberRecord::kSize, loaded);
-  if (tail == 0) return;
-  std::string copy = path + ".BAD";
-  std::string kept = "is kept as " + dos::hostPath(copy);
-  if (!dos::exists(copy)) {
-    std::string bytes;
-    if (!dos::readWholeFile(path, bytes) ||
-        rewriteFile(copy, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) != 0)
-      kept = "could not be copied to " + dos::hostPath(copy);
-  } else {
-    kept = "was kept earlier as " + dos::hostPath(copy);
-  }
-  std::string detail = dos::hostPath(path) + ": " + std::to_string(tail) + " bytes after " + std::to_string(loaded) +
-                       " whole members are left out and go at the next save; the file as found " + kept;
+  LeftOut left = keepLeftOut(path, MemberRecord::kSize, loaded);
+  if (left.bytes == 0) return;
+  std::string copy = dos::hostPath(left.copy);
+  const char* kept = left.copied == LeftOut::Copy::Made      ? "is kept as "
+                     : left.copied == LeftOut::Copy::Earlier ? "was kept earlier as "
+                                                             : "could not be copied to ";
+  std::string detail = dos::hostPath(path) + ": " + std::to_string(left.bytes) + " bytes after " +
+                       std::to_string(loaded) + " whole members are left out and go at the next save; the file as found " +
+                       kept + copy;
   consolePutString(("\x1b[33m" + detail + "\x1b[m\r\n").c_str());
   platform::logEvent(platform::kHostEvent, "warning", detail);
 }

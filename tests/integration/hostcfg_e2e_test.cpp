@@ -177,6 +177,30 @@ TEST(HostcfgEndToEnd, SaveThatFailsNamesTheFileAndKeepsTheChanges) {
   EXPECT_EQ(members.substr(64, 5), std::string("SATO\0", 5));
 }
 
+// A USERID.DAT cut off in the middle of a record: the operator is told
+// before the main menu, and the file as found is kept beside it, since a
+// save writes only the whole members.
+TEST(HostcfgEndToEnd, CutOffMemberFileIsReportedAndKeptAsFound) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  std::string damaged = memberRecord("TARO", 0) + memberRecord("HANAKO", 1).substr(0, 22);
+  writeFile(dir.file("USERID.DAT"), damaged);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(cfg.expect(dir.path() + "/USERID.DAT の会員 1 人分のあとの 22 バイトは読めません. 保存すると消えます."))
+      << cfg.output();
+  ASSERT_TRUE(cfg.expect("見つけたままのファイルを " + dir.path() + "/USERID.DAT.BAD に残しました."));
+  ASSERT_TRUE(cfg.expect("◆【確認】"));
+  EXPECT_TRUE(readFile(dir.file("USERID.DAT.BAD")) == damaged);
+  cfg.send(" ");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
+  EXPECT_TRUE(readFile(dir.file("USERID.DAT")) == memberRecord("TARO", 0));
+  EXPECT_TRUE(readFile(dir.file("USERID.DAT.BAD")) == damaged);
+}
+
 // A full signup form (255, 255, 255, 190): the last item is offered its
 // own 190 bytes, the first 255; a size above the offer rings the bell and
 // is not taken.
