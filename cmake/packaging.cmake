@@ -11,6 +11,21 @@ set(HEKITO_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/hekito)
 install(PROGRAMS $<TARGET_FILE:host> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito)
 install(PROGRAMS $<TARGET_FILE:hostcfg> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito-cfg)
 install(PROGRAMS $<TARGET_FILE:mkdemo> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME hekito-mkdemo)
+# Files installed with install(PROGRAMS) are not stripped by
+# `cmake --install --strip` or CPACK_STRIP_FILES (only targets are), so the
+# package would carry the build's debug information: strip them here when
+# a stripped install is asked for.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program hekito hekito-cfg hekito-mkdemo)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"cannot strip \${program}\")
+      endif()
+    endforeach()
+  endif()
+")
 
 # Manual pages are installed compressed, as Debian's policy asks: gzip -9n,
 # so that the header carries neither the file's name nor a time stamp and the

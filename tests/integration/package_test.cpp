@@ -68,6 +68,11 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
                            "usr/share/doc/hekito/guide.en.md", "usr/share/doc/hekito/guide.ja.md"})
     EXPECT_TRUE(fileExists(root + "/" + path)) << path;
   checkManPages(root, out);
+  // The programs come without the build's debug information.
+  for (const char* program : {"hekito", "hekito-cfg", "hekito-mkdemo"}) {
+    ASSERT_EQ(shell("file -b '" + root + "/usr/bin/" + program + "'", out), 0) << readFile(out);
+    EXPECT_NE(readFile(out).find(", stripped"), std::string::npos) << program << ": " << readFile(out);
+  }
   // None of the build's own names is installed.
   for (const char* path : {"usr/bin/host", "usr/bin/hostcfg", "usr/bin/mkdemo"})
     EXPECT_FALSE(fileExists(root + "/" + path)) << path;
