@@ -2,6 +2,9 @@
 // the path of the environment file.
 #include <signal.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "hostcfg/main_menu.h"
@@ -22,6 +25,16 @@ void onStopSignal(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The one argument is the environment file; an option is not a file name,
+  // so "--help" (or a mistyped option) gets the usage instead of a new,
+  // empty environment that would be saved under that name.
+  if (argc > 1 && argv[1][0] == '-') {
+    std::string name = std::filesystem::path(velt::runningProgramPath(argv[0])).filename().string();
+    bool help = std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0;
+    std::fprintf(help ? stdout : stderr, "%susage: %s [environment file]\n",
+                 help ? "" : (name + ": unknown option " + argv[1] + "\n").c_str(), name.c_str());
+    return help ? 0 : 2;
+  }
   velt::platform::TerminalConsole terminal;
   terminal.start();
   velt::platform::setConsoleBackend(&terminal);

@@ -10,7 +10,9 @@
 
 namespace velt {
 
-const char* const kHostUsage = "usage: host [--console | --plain-log] [--log FILE] [environment file]\n";
+std::string hostUsage(const std::string& programName) {
+  return "usage: " + programName + " [--console | --plain-log] [--log FILE] [environment file]\n";
+}
 
 bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
   bool positional = false;

@@ -30,7 +30,9 @@ struct HostOptions {
 // False (with a message for the operator) for a command line that is not
 // understood.
 bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
-extern const char* const kHostUsage;
+// The usage line under the name the program was started by ("host" in the
+// build, "hekito" installed).
+std::string hostUsage(const std::string& programName);
 
 class HostOutput {
  public:

@@ -96,6 +96,13 @@ void keepWhatTheMemberLoadLeftOut(const std::string& path, int loaded) {
   platform::logEvent(platform::kHostEvent, "warning", detail);
 }
 
+// The name the program was started by, for its messages on the terminal.
+std::string programName(const char* argv0) {
+  std::string path = argv0 && *argv0 ? argv0 : "host";
+  size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace
 
 void loadHostTables() {
@@ -126,17 +133,18 @@ void writeShutdownData() {
 int hostMain(int argc, char** argv) {
   HostOptions options;
   std::string error;
+  const std::string name = programName(argc > 0 ? argv[0] : nullptr);
   if (!parseHostOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "host: %s\n%s", error.c_str(), kHostUsage);
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), error.c_str(), hostUsage(name).c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(kHostUsage, stdout);
+    std::fputs(hostUsage(name).c_str(), stdout);
     return 0;
   }
   HostOutput output(options);
   if (!output.start(error)) {
-    std::fprintf(stderr, "host: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return 2;
   }
 

@@ -201,6 +201,28 @@ TEST(HostcfgEndToEnd, CutOffMemberFileIsReportedAndKeptAsFound) {
   EXPECT_TRUE(readFile(dir.file("USERID.DAT.BAD")) == damaged);
 }
 
+// An option is not taken for the name of a new environment file: --help
+// prints the usage, anything else starting with "-" is refused, and no file
+// is written either way.
+TEST(HostcfgEndToEnd, OptionsGiveTheUsageAndWriteNothing) {
+  struct Case {
+    const char* argument;
+    int status;
+    const char* said;
+  };
+  for (const Case& c : {Case{"--help", 0, "usage: hostcfg [environment file]\n"},
+                        Case{"-h", 0, "usage: hostcfg [environment file]\n"},
+                        Case{"--bogus", 2, "hostcfg: unknown option --bogus\nusage: hostcfg [environment file]\n"}}) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;
+    HostProcess cfg;
+    ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, {c.argument}, dir.path()));
+    EXPECT_EQ(cfg.wait(10000), c.status);
+    EXPECT_EQ(cfg.output(), c.said);
+    EXPECT_TRUE(listDir(dir.path()).empty());
+  }
+}
+
 // A full signup form (255, 255, 255, 190): the last item is offered its
 // own 190 bytes, the first 255; a size above the offer rings the bell and
 // is not taken.

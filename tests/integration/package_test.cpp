@@ -85,6 +85,10 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   EXPECT_NE(said.find("Start it with:  cd " + work.file("board") + " && " + root + "/usr/bin/hekito VELT.CFG\n"),
             std::string::npos)
       << said;
+  ASSERT_EQ(shell("'" + root + "/usr/bin/hekito' --help", out), 0) << readFile(out);
+  EXPECT_EQ(readFile(out).find("usage: hekito [--console"), 0u) << readFile(out);
+  ASSERT_EQ(shell("'" + root + "/usr/bin/hekito-cfg' --help", out), 0) << readFile(out);
+  EXPECT_EQ(readFile(out), "usage: hekito-cfg [environment file]\n");
   EXPECT_NE(shell("'" + root + "/usr/bin/hekito-mkdemo'", out), 0);
   EXPECT_NE(readFile(out).find("usage: hekito-mkdemo DIR"), std::string::npos) << readFile(out);
 
