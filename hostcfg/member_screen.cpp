@@ -44,7 +44,7 @@ void editLevel(Screen& screen, uint16_t& level) {
 
 }  // namespace
 
-bool memberScreen(Screen& screen, MemberRecord& record) {
+bool memberScreen(Screen& screen, MemberRecord& record, const std::function<bool(std::string_view id)>& idTaken) {
   MemberRecord copy = record;
   if (copy.rights == 0) copy.rights = kClassGeneral;
   int item = 0;
@@ -55,6 +55,14 @@ bool memberScreen(Screen& screen, MemberRecord& record) {
       case 0:
         return false;
       case 1:
+        if (copy.id[0] != 0 && idTaken && idTaken(fixedString(copy.id))) {
+          // The host logs in the first member with an ID: a second one
+          // could never log in, and its mail would go to the first.
+          screen.printAt(kItemColumn, itemRow(8), "\x1b[31mこのＩＤは他の会員が使っています.\x1b[m\x07");
+          screen.readKey();
+          item = 2;
+          break;
+        }
         if (copy.id[0] != 0 && copy.logName[0] != 0) {
           record = copy;
           return true;

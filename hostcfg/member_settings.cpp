@@ -8,6 +8,7 @@
 #include "hostcfg/member_files.h"
 #include "hostcfg/screen_toolkit.h"
 #include "shared/fixed_string.h"
+#include "shared/sjis_text.h"
 
 namespace velt::hostcfg {
 
@@ -20,6 +21,16 @@ std::vector<std::string> memberIds(const ConfigData& data) {
   ids.reserve(data.members.members.size());
   for (const MemberRecord& m : data.members.members) ids.push_back(fixedString(m.id));
   return ids;
+}
+
+// IDs are compared without regard to letter case, as the host's login does.
+std::function<bool(std::string_view)> idTakenBesides(const ConfigData& data, int self) {
+  return [&data, self](std::string_view id) {
+    for (size_t k = 0; k < data.members.members.size(); ++k)
+      if (static_cast<int>(k) != self && equalsIgnoreAsciiCase(fixedString(data.members.members[k].id), id))
+        return true;
+    return false;
+  };
 }
 
 bool confirmDelete(Screen& screen, const MemberRecord& m) {
@@ -39,7 +50,7 @@ void changeMembers(Screen& screen, ConfigData& data) {
     if (index < 0) return;
     position = index;
     MemberRecord copy = data.members.members[static_cast<size_t>(index)];
-    if (memberScreen(screen, copy)) data.members.members[static_cast<size_t>(index)] = copy;
+    if (memberScreen(screen, copy, idTakenBesides(data, index))) data.members.members[static_cast<size_t>(index)] = copy;
   }
 }
 
@@ -63,7 +74,7 @@ void deleteMembers(Screen& screen, ConfigData& data) {
 bool newMember(Screen& screen, ConfigData& data) {
   if (data.members.members.size() >= static_cast<size_t>(kHostcfgMemberLimit)) return false;
   MemberRecord record;
-  if (!memberScreen(screen, record)) return false;
+  if (!memberScreen(screen, record, idTakenBesides(data, -1))) return false;
   int slot = data.members.allocateSlot();
   if (slot < 0) return false;  // every number is taken (members kept past the table hold them)
   record.stopLines = kNewMemberStopLines;

@@ -7,6 +7,9 @@
 
 #include "hostcfg/config_data.h"
 #include "hostcfg/screen.h"
+#include <functional>
+#include <string_view>
+
 #include "shared/member_records.h"
 
 namespace velt::hostcfg {
@@ -15,8 +18,10 @@ namespace velt::hostcfg {
 void memberSettings(Screen& screen, ConfigData& data);
 
 // "　会員データ" on a copy of a record. True when the operator registered
-// it ("登録", only with an ID and a log name); record then holds the copy.
-bool memberScreen(Screen& screen, MemberRecord& record);
+// it ("登録", only with an ID and a log name, and an ID that idTaken does
+// not report as another member's); record then holds the copy.
+bool memberScreen(Screen& screen, MemberRecord& record,
+                  const std::function<bool(std::string_view id)>& idTaken = {});
 
 // Registers a new member through the member screen: the lowest free member
 // number (noted in givenNumbers for the next write of USERID.DAT), stop

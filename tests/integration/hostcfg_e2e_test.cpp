@@ -177,6 +177,45 @@ TEST(HostcfgEndToEnd, SaveThatFailsNamesTheFileAndKeepsTheChanges) {
   EXPECT_EQ(members.substr(64, 5), std::string("SATO\0", 5));
 }
 
+// A new member with an ID another member has (in any letter case) is not
+// registered: the host would always log in the first one.
+TEST(HostcfgEndToEnd, NewMemberWithATakenIdIsRefused) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  writeFile(dir.file("USERID.DAT"), memberRecord("TARO", 0));
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("データの削除"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("一般ユーザー<---:---:---:--->"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("2");
+  for (const std::string field : {"taro", "pass", "Jiro"}) {
+    cfg.send("\r");
+    ASSERT_TRUE(cfg.expect("_]")) << cfg.output();
+    cfg.send(field + "\r");
+    ASSERT_TRUE(cfg.expect("[" + field + "]"));
+    ASSERT_TRUE(cfg.expect("番号"));
+  }
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("このＩＤは他の会員が使っています.")) << cfg.output();
+  cfg.send(" ");
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");  // "中止"
+  ASSERT_TRUE(cfg.expect("　会員データ設定"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
+  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
+  EXPECT_TRUE(readFile(dir.file("USERID.DAT")) == memberRecord("TARO", 0));
+}
+
 // A USERID.DAT cut off in the middle of a record: the operator is told
 // before the main menu, and the file as found is kept beside it, since a
 // save writes only the whole members.
