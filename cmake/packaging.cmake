@@ -52,13 +52,15 @@ install(FILES README.md ${HEKITO_GUIDES} DESTINATION ${HEKITO_DOCDIR})
 
 # The systemd unit names the installed program by its full path, which is
 # known only when installing (cpack installs with the prefix /usr whatever
-# the build was configured with), so it is written then.
-set(HEKITO_UNIT_STAGED ${CMAKE_CURRENT_BINARY_DIR}/dist/hekito.service)
+# the build was configured with), so it is written then, straight to its
+# place: two installs from one build at the same time (a package and an
+# install under another prefix) must not share one staged copy.
 install(CODE "
   set(HEKITO_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/dist/hekito.service.in\" \"${HEKITO_UNIT_STAGED}\" @ONLY)
+  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/hekito.service\")
+  message(STATUS \"Installing: \${unit}\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/dist/hekito.service.in\" \"\${unit}\" @ONLY)
 ")
-install(FILES ${HEKITO_UNIT_STAGED} DESTINATION lib/systemd/system)
 
 set(CPACK_PACKAGE_NAME hekito)
 set(CPACK_PACKAGE_VERSION 1.26.0)

@@ -9,6 +9,7 @@
 
 #include "tests/integration/host_process.h"
 #include "tests/integration/service_run.h"
+#include "tests/peer_programs.h"
 
 namespace velt::itest {
 namespace {
@@ -93,6 +94,24 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   EXPECT_NE(readFile(out).find("usage: hekito-mkdemo DIR"), std::string::npos) << readFile(out);
 
   checkOneCallRun(runServiceCall(root + "/usr/bin/hekito", root + "/usr/bin/hekito-mkdemo"));
+}
+
+// The unit as `cmake --install` writes it under a prefix of its own, read by
+// systemd's own checker: a directive it does not know or a value it cannot
+// parse is only a warning to systemd (the unit still loads, without it), so
+// any word it says fails the test. ExecStart names the program installed
+// under the prefix, which the checker also looks for.
+TEST(Install, SystemdFindsNothingToSayAboutTheUnit) {
+  VELT_NEED_PEERS("systemd", "/usr/bin/systemd-analyze");
+  TempDir work;
+  std::string out = work.file("out.txt");
+  std::string prefix = work.file("prefix");
+  ASSERT_EQ(shell("'" VELT_CMAKE_COMMAND "' --install '" VELT_BUILD_DIR "' --prefix '" + prefix + "'", out), 0)
+      << readFile(out);
+  std::string unit = prefix + "/lib/systemd/system/hekito.service";
+  EXPECT_NE(readFile(unit).find("\nExecStart=" + prefix + "/bin/hekito --plain-log VELT.CFG\n"), std::string::npos);
+  EXPECT_EQ(shell("/usr/bin/systemd-analyze verify '" + unit + "'", out), 0) << readFile(out);
+  EXPECT_EQ(readFile(out), "");
 }
 
 }  // namespace
