@@ -12,6 +12,7 @@
 #include "host/realtime/id_list.h"
 #include "host/terminal/channel_io.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/access_record.h"
 #include "shared/date_text.h"
 #include "shared/fixed_string.h"
@@ -101,7 +102,13 @@ int trimAccessLog() {
 
 namespace {
 
-void dayChangeWork(BackgroundJob&) { trimAccessLog(); }
+// A trim that cannot write the shorter file leaves the old one whole; the
+// sysop learns why the log keeps growing.
+void dayChangeWork(BackgroundJob&) {
+  if (trimAccessLog() < 0)
+    platform::logEvent(platform::kHostEvent, "error",
+                       "cannot write " + dos::hostPath(env.dataFile(kAccessLogFile)) + ": the access log is not trimmed");
+}
 
 int runIdList(const MenuEntry&) {
   showIdList(false);

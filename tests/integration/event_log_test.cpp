@@ -188,6 +188,30 @@ TEST(EventLog, WritesThatFailDuringACallAreErrors) {
       << log;
 }
 
+// The day-change trim of an access log it cannot rewrite leaves the log
+// whole and says so.
+TEST(EventLog, AccessLogTrimThatCannotWriteIsAnError) {
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  std::string access(100 * 64, '\x01');  // one record more than the trim keeps
+  writeFile(dir.file("DATA/ACCESS.DAT"), access);
+  std::string veltLog = readFile(dir.file("DATA/VELTLOG.DAT"));
+  veltLog[4] = 0;  // the last day change was on no day: it runs at the start
+  writeFile(dir.file("DATA/VELTLOG.DAT"), veltLog);
+  ASSERT_EQ(mkdir(dir.file("DATA/ACCESS.DAT.$$$").c_str(), 0755), 0);
+
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir.path()));
+  ASSERT_TRUE(host.waitForOutput("job name=access-trim done", 10000)) << host.output();
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0);
+  EXPECT_NE(host.output().find(" host error cannot write DATA/ACCESS.DAT: the access log is not trimmed\n"),
+            std::string::npos)
+      << host.output();
+  EXPECT_TRUE(readFile(dir.file("DATA/ACCESS.DAT")) == access);
+}
+
 TEST(EventLog, IdleTimeOutAndABadLimitsLineAreLogged) {
   DemoBoard board("telnet", false, "sjis", "idle-timeout 1 4\nno-such-limit 3\n");
   ASSERT_TRUE(board.ready()) << board.host().output();
