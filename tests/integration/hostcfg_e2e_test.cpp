@@ -146,28 +146,16 @@ TEST(HostcfgEndToEnd, SaveThatFailsNamesTheFileAndKeepsTheChanges) {
 
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("4\r");
-  ASSERT_TRUE(cfg.expect("データの削除"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "4\r", "データの削除"));
   ASSERT_NO_FATAL_FAILURE(addMember(cfg, "SATO", "pass", "Sato"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　保存しますか？"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("VELT.CFG"));
-  cfg.send("\r");
+  ASSERT_TRUE(step(cfg, "0\r", "　ファイルユーティリティー"));
+  ASSERT_NO_FATAL_FAILURE(saveAll(cfg));
   ASSERT_TRUE(cfg.expect("　保存できませんでした")) << cfg.output();
   ASSERT_TRUE(cfg.expect(dir.path() + "/USERLV.DAT が書き込めません."));
   ASSERT_TRUE(cfg.expect("何かキーを押してください."));
   EXPECT_EQ(cfg.wait(300), -1) << "the utility ended after a failed save";
-  cfg.send(" ");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, " ", "　ファイルユーティリティー"));
 
   ASSERT_EQ(system(("rmdir '" + blocker + "'").c_str()), 0);
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
@@ -186,32 +174,14 @@ TEST(HostcfgEndToEnd, NewMemberWithATakenIdIsRefused) {
 
   PtyProgram cfg;
   ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー")) << cfg.output();
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("4\r");
-  ASSERT_TRUE(cfg.expect("データの削除"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2\r");
-  ASSERT_TRUE(cfg.expect("一般ユーザー<---:---:---:--->"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("2");
-  for (const std::string field : {"taro", "pass", "Jiro"}) {
-    cfg.send("\r");
-    ASSERT_TRUE(cfg.expect("_]")) << cfg.output();
-    cfg.send(field + "\r");
-    ASSERT_TRUE(cfg.expect("[" + field + "]"));
-    ASSERT_TRUE(cfg.expect("番号"));
-  }
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "4\r", "データの削除"));
+  ASSERT_NO_FATAL_FAILURE(typeNewMember(cfg, "taro", "pass", "Jiro"));
   cfg.send("1\r");
   ASSERT_TRUE(cfg.expect("このＩＤは他の会員が使っています.")) << cfg.output();
-  cfg.send(" ");
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");  // "中止"
-  ASSERT_TRUE(cfg.expect("　会員データ設定"));
-  ASSERT_TRUE(cfg.expect("番号"));
-  cfg.send("0\r");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, " ", "　会員データ"));
+  ASSERT_TRUE(step(cfg, "0\r", "　会員データ設定"));  // "中止"
+  ASSERT_TRUE(step(cfg, "0\r", "　ファイルユーティリティー"));
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
   EXPECT_TRUE(readFile(dir.file("USERID.DAT")) == memberRecord("TARO", 0));
 }
@@ -232,9 +202,7 @@ TEST(HostcfgEndToEnd, CutOffMemberFileIsReportedAndKeptAsFound) {
   ASSERT_TRUE(cfg.expect("見つけたままのファイルを " + dir.path() + "/USERID.DAT.BAD に残しました."));
   ASSERT_TRUE(cfg.expect("◆【確認】"));
   EXPECT_TRUE(readFile(dir.file("USERID.DAT.BAD")) == damaged);
-  cfg.send(" ");
-  ASSERT_TRUE(cfg.expect("　ファイルユーティリティー"));
-  ASSERT_TRUE(cfg.expect("番号"));
+  ASSERT_TRUE(step(cfg, " ", "　ファイルユーティリティー"));
   ASSERT_NO_FATAL_FAILURE(saveAllAndLeave(cfg));
   EXPECT_TRUE(readFile(dir.file("USERID.DAT")) == memberRecord("TARO", 0));
   EXPECT_TRUE(readFile(dir.file("USERID.DAT.BAD")) == damaged);

@@ -13,7 +13,7 @@ namespace velt::itest {
   return ::testing::AssertionSuccess();
 }
 
-void addMember(PtyProgram& cfg, const std::string& id, const std::string& password, const std::string& logName) {
+void typeNewMember(PtyProgram& cfg, const std::string& id, const std::string& password, const std::string& logName) {
   cfg.send("2\r");
   ASSERT_TRUE(cfg.expect("　会員データ"));
   ASSERT_TRUE(step(cfg, "", "一般ユーザー<---:---:---:--->"));
@@ -24,14 +24,22 @@ void addMember(PtyProgram& cfg, const std::string& id, const std::string& passwo
     ASSERT_TRUE(cfg.expect("_]")) << cfg.output();
     ASSERT_TRUE(step(cfg, field + "\r", "[" + field + "]"));
   }
+}
+
+void addMember(PtyProgram& cfg, const std::string& id, const std::string& password, const std::string& logName) {
+  ASSERT_NO_FATAL_FAILURE(typeNewMember(cfg, id, password, logName));
   ASSERT_TRUE(step(cfg, "1\r", "　会員データ設定"));
 }
 
-void saveAllAndLeave(PtyProgram& cfg) {
+void saveAll(PtyProgram& cfg) {
   ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
   cfg.send("2\r");
   ASSERT_TRUE(cfg.expect("VELT.CFG"));
   cfg.send("\r");
+}
+
+void saveAllAndLeave(PtyProgram& cfg) {
+  ASSERT_NO_FATAL_FAILURE(saveAll(cfg));
   EXPECT_EQ(cfg.wait(10000), 0) << cfg.output();
 }
 
