@@ -65,9 +65,10 @@ void setUpChannels() {
 // The host works on the board's data directory alone: a second host, or
 // hostcfg, on the same files would undo its member data. A board already in
 // use is reported and the host does not start.
-bool holdBoard(platform::BoardLock& lock) {
+bool holdBoard(platform::BoardLock& lock, platform::BoardLock::Result& result) {
   std::string dir = fixedString(env.dataPath);
-  if (lock.acquire(dir) != platform::BoardLock::Result::InUse) return true;
+  result = lock.acquire(dir);
+  if (result != platform::BoardLock::Result::InUse) return true;
   std::string shown = platform::boardLockPath(dir);
   std::string who = lock.holder() ? " (pid " + std::to_string(lock.holder()) + ")" : "";
   consolePutString(("\x1b[31mデータディレクトリ " + shown + " は他のプログラム" + who +
@@ -76,6 +77,17 @@ bool holdBoard(platform::BoardLock& lock) {
   platform::logEvent(platform::kHostEvent, "error",
                      "board in use: " + shown + " is held by another hekito or hekito-cfg" + who + "; not started");
   return false;
+}
+
+// The paths of VELT.CFG are relative to where the host runs: started
+// elsewhere, it would answer with no members and save nothing.
+void warnOfAMissingDataDirectory() {
+  char here[4096];
+  std::string cwd = ::getcwd(here, sizeof here) ? here : "?";
+  std::string detail = "data directory " + platform::boardLockPath(fixedString(env.dataPath)) + " not found in " +
+                       cwd + ": no member can log in and nothing is saved (start the host in the board's directory)";
+  consolePutString(("\x1b[33m" + detail + "\x1b[m\r\n").c_str());
+  platform::logEvent(platform::kHostEvent, "warning", detail);
 }
 
 // USERID.DAT is rewritten from memory at every save, so what its load left
@@ -159,9 +171,11 @@ int hostMain(int argc, char** argv) {
   }
   envFilePath = where.path;
   platform::BoardLock boardLock;
-  if (!holdBoard(boardLock)) return kExitBoardInUse;
+  platform::BoardLock::Result board;
+  if (!holdBoard(boardLock, board)) return kExitBoardInUse;
   platform::logEvent(platform::kHostEvent, "start",
                      std::string("version=") + kHostVersion + " env=" + envFilePath + " pid=" + std::to_string(getpid()));
+  if (board == platform::BoardLock::Result::NoDirectory) warnOfAMissingDataDirectory();
   if (!(env.boardType & 1)) selectBoardLayout();
 
   setUpChannels();

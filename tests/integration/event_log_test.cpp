@@ -212,6 +212,29 @@ TEST(EventLog, AccessLogTrimThatCannotWriteIsAnError) {
   EXPECT_TRUE(readFile(dir.file("DATA/ACCESS.DAT")) == access);
 }
 
+// Started outside the board's directory (the environment file named by its
+// path), the host finds no data directory where VELT.CFG says: it warns
+// right after the start line instead of running silently without members.
+TEST(EventLog, HostStartedOutsideTheBoardWarnsOfTheMissingDataDirectory) {
+  TempDir board;
+  TempDir elsewhere;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(board, "telnet", "sjis", "", ports));
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {board.file("VELT.CFG")}, elsewhere.path()));
+  ASSERT_TRUE(host.waitForOutput("ch.3 open", 10000)) << host.output();
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(host.output(), bad);
+  ASSERT_GE(lines.size(), 2u) << host.output();
+  EXPECT_EQ(lines[0].keyWord, "start");
+  EXPECT_EQ(lines[1].channel + " " + lines[1].keyWord + " " + lines[1].detail,
+            "host warning data directory DATA/ not found in " + elsewhere.path() +
+                ": no member can log in and nothing is saved (start the host in the board's directory)");
+  EXPECT_TRUE(listDir(elsewhere.path()).empty());
+}
+
 TEST(EventLog, IdleTimeOutAndABadLimitsLineAreLogged) {
   DemoBoard board("telnet", false, "sjis", "idle-timeout 1 4\nno-such-limit 3\n");
   ASSERT_TRUE(board.ready()) << board.host().output();
