@@ -88,7 +88,8 @@ int ymodemUpload(MessageRecord& record, int work, uint8_t start) {
   if (received > static_cast<int64_t>(record.fileLength)) {
     if (dos::truncate(work, record.fileLength) != 0) return kTransferFileError;
   } else {
-    // A sender that sent less than it announced: keep what came.
+    // A sender that sent less than it announced, or announced no length:
+    // keep what came.
     record.fileLength = static_cast<uint32_t>(received);
   }
   return kTransferDone;

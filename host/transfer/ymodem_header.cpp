@@ -38,14 +38,16 @@ bool parseHeaderData(const uint8_t* data, TransferFileInfo& info) {
   while (nameEnd < kData && data[nameEnd] != 0) ++nameEnd;
   transfer::safeBaseName(reinterpret_cast<const char*>(data), nameEnd, info.fileName);
 
-  // The length: decimal digits right after the name's zero byte.
+  // The length: decimal digits right after the name's zero byte. Without
+  // them the sender did not say, and nothing that comes may be cut off.
   size_t i = nameEnd + 1;
+  size_t digits = i;
   uint64_t length = 0;
   for (; i < kData && isDigit(data[i]); ++i) {
     length = length * 10 + (data[i] - '0');
-    if (length > UINT32_MAX) length = UINT32_MAX;  // stays at the largest length
+    if (length > kUnknownLength) length = kUnknownLength;  // stays at the largest length
   }
-  info.fileLength = static_cast<uint32_t>(length);
+  info.fileLength = i == digits ? kUnknownLength : static_cast<uint32_t>(length);
 
   // The time: the digits after the first space that follows the length, in
   // octal, each digit taken at its own value (a stray 8 or 9 included). No

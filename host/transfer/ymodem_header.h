@@ -25,6 +25,10 @@ void buildEndOfBatchData(uint8_t* data);
 // end of batch).
 bool headerHasName(const uint8_t* data);
 
+// The length of a header that gives none (the field is optional) or one too
+// large to hold: the file is then every byte that comes.
+constexpr uint32_t kUnknownLength = UINT32_MAX;
+
 // Takes the file name (reduced to a safe base name), the length and the time
 // from a header's 128 data bytes. Returns false, and leaves info alone, for an
 // empty name.

@@ -167,7 +167,9 @@ TEST(TransferHeader, ParsesFields) {
       {"DATA.LZH", "300 2215053170", "DATA.LZH", 300, 0x12345678},
       {"a.txt", "1000 17 0 0 1 1000", "a.txt", 1000, 017},   // lrzsz adds mode and more
       {"NOTIME.BIN", "42", "NOTIME.BIN", 42, 0},            // no space: no time
-      {"NOTHING", "", "NOTHING", 0, 0},
+      {"NOTHING", "", "NOTHING", kUnknownLength, 0},  // the length is optional
+      {"WORDS", "abc 17", "WORDS", kUnknownLength, 017},
+      {"EMPTY", "0 17", "EMPTY", 0, 017},
       {"NINE", "5 19", "NINE", 5, 1 * 8 + 9},               // 8 and 9 count as themselves
       {"SPACEY", "7  12", "SPACEY", 7, 0},                  // digits must follow the space
       {"HUGE", "99999999999 1", "HUGE", 0xFFFFFFFFu, 1},
@@ -201,7 +203,7 @@ TEST(TransferHeader, NameFillingTheWholeBlockReadsNothingBeyond) {
   TransferFileInfo info;
   ASSERT_TRUE(parseHeaderData(data.data(), info));
   EXPECT_STREQ(info.fileName, "xxxxxxxxxxxx");
-  EXPECT_EQ(info.fileLength, 0u);
+  EXPECT_EQ(info.fileLength, kUnknownLength);
   EXPECT_EQ(info.fileTime, 0u);
 }
 
