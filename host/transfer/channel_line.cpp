@@ -14,7 +14,12 @@ size_t ChannelLine::pollBytes(uint8_t* bytes, size_t max) { return readKeys(byte
 
 void ChannelLine::sendRaw(const uint8_t* bytes, size_t count) { putRawBlock(bytes, count); }
 
-bool ChannelLine::lineLost() { return ownChannel().endFlags != 0; }
+// Looks at the carrier itself: a wait that reads nothing (the receiver's
+// pause before its first request) still ends when the caller hangs up.
+bool ChannelLine::lineLost() {
+  outputRoom();
+  return ownChannel().endFlags != 0;
+}
 
 void ChannelLine::showLine(const char* text) { pagedLine(text); }
 
