@@ -6,6 +6,7 @@
 
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/escape_filter.h"
 
 namespace velt {
 
@@ -102,6 +103,11 @@ int getLine(char* buffer, int limit) {
 
 int getPassword(char* buffer) { return editLine(buffer, EditMode{8, 17, false, false, true, true}); }
 
-int getEditLine(char* buffer) { return editLine(buffer, EditMode{255, 3, true, true, false, false}); }
+// The line goes to other callers (a message, a chat line, a telegram): of
+// the escape sequences typed only colour stays.
+int getEditLine(char* buffer) {
+  editLine(buffer, EditMode{255, 3, true, true, false, false});
+  return keepOnlyColourEscapes(buffer);
+}
 
 }  // namespace velt

@@ -81,9 +81,11 @@ TEST_F(EditorTest, TextAcrossTheBufferBoundaryArrivesWhole) {
   EXPECT_EQ(text(), expected);
 }
 
-TEST_F(EditorTest, TabAndEscapeBytesAreKept) {
-  edit("a\tb\x1b[c\r/ES\r");
-  EXPECT_EQ(text(), "a\tb\x1b[c\r\n");
+TEST_F(EditorTest, TabAndColourEscapesAreKept) {
+  // A request to the reader's terminal (ESC [ c) would answer into the
+  // reader's input: it loses its ESC.
+  edit("a\tb\x1b[33mc\x1b[m\x1b[c\r/ES\r");
+  EXPECT_EQ(text(), "a\tb\x1b[33mc\x1b[m[c\r\n");
 }
 
 TEST_F(EditorTest, ActivityAndHeldNoticesLastWhileEditing) {

@@ -162,7 +162,7 @@ TEST_F(ChatTest, RenameAnnouncesOldAndNewAndCleansTheName) {
   } cases[] = {
       {"/name=ABC", "ABC"},
       {"/NAME=", ""},
-      {"/Name=a\tb\x1b" "c", "a b c"},
+      {"/Name=a\tb\x1b[1mc", "a b [1mc"},  // a colour escape is the one that reaches the room
       {"/NAME=" + std::string(25, 'x'), std::string(18, 'x')},
       // A double-byte character that would straddle byte 18 is left out whole.
       {"/NAME=" + std::string(17, 'y') + "\x82\xa0z", std::string(17, 'y')},

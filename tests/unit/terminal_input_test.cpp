@@ -80,6 +80,22 @@ TEST_F(TerminalInput, EditLineKeepsTabAndEscapeAndPrintsNoLineEnd) {
   expectLine(Reader::EditLine, c);
 }
 
+// The line goes to other callers' terminals: colour stays, any other escape
+// sequence loses its ESC (the typist's own echo shows what was typed).
+TEST_F(TerminalInput, EditLineKeepsOnlyColourEscapes) {
+  const LineCase cases[] = {
+      {"a\x1b[6nb\r", "a[6nb", "a\x1b[6nb"},                           // a status request
+      {"\x1b[1;31mred\x1b[m\r", "\x1b[1;31mred\x1b[m", "\x1b[1;31mred\x1b[m"},
+      {"\x1b[7;m\x1b[c\r", "\x1b[7;m[c", "\x1b[7;m\x1b[c"},                  // the attribute writer's form
+      {"\x1b]0;title\r", "]0;title", "\x1b]0;title"},                    // a window title
+      {"\x1b[2J\x1b[?1049h\r", "[2J[?1049h", "\x1b[2J\x1b[?1049h"},
+      {"\x1b\x1b[32m\r", "\x1b[32m", "\x1b\x1b[32m"},
+      {"end\x1b\r", "end", "end\x1b"},
+      {"\x1b[31\x88\x9fm\r", "[31\x88\x9fm", "\x1b[31\x88\x9fm"},           // a character inside
+  };
+  for (const LineCase& c : cases) expectLine(Reader::EditLine, c);
+}
+
 TEST_F(TerminalInput, LineStartResetsTheLineCount) {
   channels[1].lineCount = 7;
   sim.queueInput("\r");
