@@ -17,6 +17,16 @@ namespace {
 
 constexpr uint32_t kCopyBlock = 1024;
 constexpr uint32_t kReplacePiece = 256;
+// The room a waiting write needs (500 bytes) and the longest mark.
+constexpr int kProgressRoom = 500 + 2;
+
+// A progress mark goes out only when the line has room for it at once. The
+// copies run while a store's lock is held (appendMessage): a caller who
+// reads slowly, or not at all, must never keep the others from the boards
+// and the mail; the marks are only a sign of life.
+void progressMark(const char* mark) {
+  if (outputRoom() >= kProgressRoom) putString(mark);
+}
 
 // One copy loop for all four copies: count < 0 copies to the end of the
 // source. Every write must take all its bytes; a short one ends the copy
@@ -32,15 +42,15 @@ int64_t copyBlocks(int destination, int source, int64_t count, bool progress) {
       if (total >= count) break;
       if (count - total < want) want = static_cast<uint32_t>(count - total);
     }
-    if (progress) putString("r\b");
+    if (progress) progressMark("r\b");
     int32_t got = dos::read(source, block, want);
     if (got < 0) return -1;
     if (got > 0) {
-      if (progress) putString("w\b");
+      if (progress) progressMark("w\b");
       if (!writeExact(destination, block, static_cast<uint32_t>(got))) return -1;
       total += got;
     }
-    if (progress) putByte('o');
+    if (progress) progressMark("o");
     if (static_cast<uint32_t>(got) < want) break;  // the source has ended
   }
   return total;
