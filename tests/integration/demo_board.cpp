@@ -1,5 +1,6 @@
 #include "tests/integration/demo_board.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -167,6 +168,50 @@ void Caller::sendRaw(const std::string& bytes) {
   if (fd_ >= 0 && write(fd_, bytes.data(), bytes.size()) < 0) hangUp();
 }
 
+PtyCaller::PtyCaller(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+
+void PtyCaller::send(const std::string& bytes) {
+  for (size_t done = 0; fd_ >= 0 && done < bytes.size();) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      hangUp();
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+bool PtyCaller::expect(const std::string& want, int timeoutMs) {
+  if (!usableNeedle(want)) return false;
+  for (int64_t end = nowMs() + timeoutMs; got_.find(want, mark_) == std::string::npos;) {
+    if (fd_ < 0 || nowMs() >= end) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) got_.append(buffer, static_cast<size_t>(n));
+  }
+  mark_ = got_.find(want, mark_) + want.size();
+  return true;
+}
+
+void PtyCaller::hangUp() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+PtyDemoBoard::PtyDemoBoard() {
+  if (!writeDemoBoard(dir_, "tcp", "sjis", "", ports_)) return;
+  tty_ = dir_.file("tty1");
+  writeFile(dir_.file("LINES.CFG"), "1 pty " + tty_ + " sjis\n2 tcp 127.0.0.1:" + std::to_string(ports_[2]) +
+                                        " sjis\n3 tcp 127.0.0.1:" + std::to_string(ports_[3]) + " sjis\n");
+  std::string cfg = readFile(dir_.file("VELT.CFG"));
+  if (cfg.size() != 512) return;
+  cfg[kLineOptionsAt + 2] = 0x01;  // channel 1: a direct cable
+  writeFile(dir_.file("VELT.CFG"), cfg);
+  ready_ = host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path()) && host_.waitForOutput("ch.3", 10000);
+}
+
 Caller answeredCaller(int port, int timeoutMs) {
   Caller caller(port);
   if (!caller.arrived("User_ID :", timeoutMs))
@@ -185,6 +230,12 @@ bool logIn(Caller& caller, const std::string& id, const std::string& password) {
     caller.send("tester\r");
   }
   return caller.expect("Command?");
+}
+
+bool enterBoard(Caller& caller, const std::string& id, const std::string& password, const std::string& board) {
+  if (!logIn(caller, id, password)) return false;
+  caller.send(board + "\r");
+  return caller.expect("/Command?(?:Help):");
 }
 
 }  // namespace velt::itest

@@ -101,6 +101,48 @@ class Caller {
   int telnetState_ = 0;
 };
 
+// A caller on the slave side of a pty line (a terminal program on a local
+// serial port, as it were).
+class PtyCaller {
+ public:
+  explicit PtyCaller(const std::string& path);
+  ~PtyCaller() { hangUp(); }
+  PtyCaller(const PtyCaller&) = delete;
+  PtyCaller& operator=(const PtyCaller&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  // Writes all the bytes, waiting while the pty is full.
+  void send(const std::string& bytes);
+  // Waits for the text since the last match; false on time-out.
+  bool expect(const std::string& want, int timeoutMs = 15000);
+  const std::string& all() const { return got_; }
+  void hangUp();
+
+ private:
+  int fd_ = -1;
+  std::string got_;
+  size_t mark_ = 0;
+};
+
+// The demo board with channel 1 a pty line on a direct cable, its slave
+// linked at tty1 in the board's directory, and channels 2 and 3 the demo's
+// answering tcp lines; the host runs on it.
+class PtyDemoBoard {
+ public:
+  PtyDemoBoard();
+  bool ready() const { return ready_; }
+  const std::string& tty() const { return tty_; }
+  int port(int channel) const { return ports_[channel]; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  HostProcess& host() { return host_; }
+
+ private:
+  TempDir dir_;
+  int ports_[4] = {};
+  std::string tty_;
+  HostProcess host_;
+  bool ready_ = false;
+};
+
 // Calls the line on `port` once and waits for its greeting ("User_ID :",
 // left unread); a call the line does not greet within timeoutMs fails the
 // test. A modem line that has just lost its caller hangs up and sets its
@@ -110,5 +152,7 @@ Caller answeredCaller(int port, int timeoutMs = 20000);
 
 // Logs a member in on an open caller; false when a prompt did not come.
 bool logIn(Caller& caller, const std::string& id, const std::string& password);
+// Logs the member in and enters the board by its jump name (FREE, FILES).
+bool enterBoard(Caller& caller, const std::string& id, const std::string& password, const std::string& board);
 
 }  // namespace velt::itest

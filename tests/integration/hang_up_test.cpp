@@ -17,9 +17,7 @@ TEST(HangUp, DuringTheUploadStartPauseEndsTheUploadAtOnce) {
   DemoBoard board("tcp");
   ASSERT_TRUE(board.ready()) << board.host().output();
   Caller c = answeredCaller(board.port(1));
-  ASSERT_TRUE(logIn(c, "TARO", "taro")) << c.all();
-  c.send("FREE\r");
-  ASSERT_TRUE(c.expect("/Command?(?:Help):")) << c.all();
+  ASSERT_TRUE(enterBoard(c, "TARO", "taro", "FREE")) << c.all();
   c.send("U\r");
   ASSERT_TRUE(c.expect("Title:")) << c.all();
   c.send("never sent\r");

@@ -187,55 +187,13 @@ TEST(IdleTimeoutLine, SilentCallerIsWarnedThenHungUp) {
 namespace velt::itest {
 namespace {
 
-// A caller on the slave side of a pty line (a terminal program on a local
-// serial port, as it were).
-class PtyCaller {
- public:
-  explicit PtyCaller(const std::string& path) { fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
-  ~PtyCaller() { hangUp(); }
-  bool connected() const { return fd_ >= 0; }
-  void send(const std::string& bytes) {
-    if (fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) < 0) hangUp();
-  }
-  bool expect(const std::string& want, int timeoutMs) {
-    for (int64_t end = nowMs() + timeoutMs; got_.find(want, mark_) == std::string::npos;) {
-      if (fd_ < 0 || nowMs() >= end) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) got_.append(buffer, static_cast<size_t>(n));
-    }
-    mark_ = got_.find(want, mark_) + want.size();
-    return true;
-  }
-  const std::string& all() const { return got_; }
-  void hangUp() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-  std::string got_;
-  size_t mark_ = 0;
-};
-
 // The same on a pty line on a direct cable: the next caller's call starts
 // with empty input, and sees nothing of the last one.
 TEST(LeftoverInputPty, NeverReachesTheNextCall) {
-  TempDir dir;
-  int ports[4] = {};
-  ASSERT_TRUE(writeDemoBoard(dir, "tcp", "sjis", "", ports));
-  std::string tty = dir.file("tty1");
-  writeFile(dir.file("LINES.CFG"), "1 pty " + tty + " sjis\n2 tcp 127.0.0.1:0\n3 tcp 127.0.0.1:0\n");
-  std::string cfg = readFile(dir.file("VELT.CFG"));
-  ASSERT_EQ(cfg.size(), 512u);
-  cfg[420 + 2] = 0x01;  // channel 1's line options: a direct cable
-  writeFile(dir.file("VELT.CFG"), cfg);
-  HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir.path()));
-  ASSERT_TRUE(host.waitForOutput("ch.3", 10000)) << host.output();
+  PtyDemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  const std::string& tty = board.tty();
+  HostProcess& host = board.host();
   {
     PtyCaller flood(tty);
     ASSERT_TRUE(flood.connected());

@@ -6,33 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "host/transfer/crc16.h"
 #include "tests/integration/demo_board.h"
+#include "tests/integration/ymodem_block.h"
 
 namespace velt::itest {
 namespace {
 
-constexpr char kSoh = 0x01;
-constexpr char kStx = 0x02;
 constexpr char kEot = 0x04;
 constexpr char kAck = 0x06;
-
-// One YMODEM block: 128 data bytes after SOH, 1024 after STX, zero-filled
-// (the header) or filled with 0x1A (data), then the CRC, high byte first.
-std::string ymodemBlock(uint8_t number, const std::string& data) {
-  size_t size = data.size() <= 128 ? 128 : 1024;
-  std::string body = data;
-  body.resize(size, number == 0 ? '\0' : '\x1a');
-  uint16_t crc = crc16(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-  std::string block;
-  block += size == 128 ? kSoh : kStx;
-  block += static_cast<char>(number);
-  block += static_cast<char>(0xFF - number);
-  block += body;
-  block += static_cast<char>(crc >> 8);
-  block += static_cast<char>(crc & 0xFF);
-  return block;
-}
 
 // From U on the board to the receiver's first request.
 bool startUpload(Caller& c) {
@@ -88,9 +69,7 @@ TEST(UploadHeader, LengthIsTakenWhenGivenAndEverythingKeptWhenNot) {
   DemoBoard board("tcp");
   ASSERT_TRUE(board.ready()) << board.host().output();
   Caller c = answeredCaller(board.port(1));
-  ASSERT_TRUE(logIn(c, "TARO", "taro")) << c.all();
-  c.send("FREE\r");
-  ASSERT_TRUE(c.expect("/Command?(?:Help):")) << c.all();
+  ASSERT_TRUE(enterBoard(c, "TARO", "taro", "FREE")) << c.all();
   uint32_t number = 0;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.header.c_str());
