@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -248,8 +249,17 @@ inline pid_t startProgram(const std::vector<std::string>& argv, const std::strin
 struct Timing {
   int64_t startUs = -1;  // the receiver's first byte
   int64_t endUs = -1;    // its answer to the last data block
+  // Median turnaround of each side of a relay, in microseconds: from the
+  // relay handing it bytes to its next bytes back (-1 when not measured).
+  double turnUs[2] = {-1, -1};
   bool ok() const { return startUs >= 0 && endUs > startUs; }
 };
+
+inline double medianOf(std::vector<int64_t>& v) {
+  if (v.empty()) return -1;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return static_cast<double>(v[v.size() / 2]);
+}
 
 // Relays between the two sockets until the program exits. `sender` is the
 // side that sends the file (0 or 1); the receiver's answers are counted
@@ -265,6 +275,8 @@ inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child,
     if (t.endUs < 0 && fromReceiver >= answers) t.endUs = nowUs();
   };
   std::string tail;  // what the host side sent, kept for the dialog's text
+  int64_t handedUs[2] = {-1, -1};  // when the relay last passed bytes to each side, not yet answered
+  std::vector<int64_t> turns[2];
   // What side 0 sent before the relay began.
   if (!early.empty()) {
     sendAll(fd1, early.data(), early.size());
@@ -279,7 +291,11 @@ inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child,
       if (!(p[side].revents & (POLLIN | POLLHUP))) continue;
       ssize_t n = read(fds[side], buf, sizeof buf);
       if (n <= 0) continue;
+      int64_t now = nowUs();
+      if (handedUs[side] >= 0) turns[side].push_back(now - handedUs[side]);
+      handedUs[side] = -1;
       sendAll(fds[1 - side], buf, static_cast<size_t>(n));
+      if (handedUs[1 - side] < 0) handedUs[1 - side] = now;
       if (side == 0 && afterwards) tail.append(buf, static_cast<size_t>(n));
       if (side != sender) answered(static_cast<size_t>(n));
     }
@@ -292,6 +308,7 @@ inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child,
     }
   }
   if (afterwards) *afterwards = tail;
+  for (int side = 0; side < 2; ++side) t.turnUs[side] = medianOf(turns[side]);
   return t;
 }
 

@@ -35,10 +35,16 @@ struct Rate {
   double best = 0;
   bool ran = false;
   bool same = true;
+  double turnUs[2] = {-1, -1};  // the best round's median turnarounds (see relay)
   void add(uint64_t bytes, const Timing& t, bool ok) {
     ran = ran || t.ok();
     same = same && ok;
-    best = std::max(best, mibPerSecond(bytes, t));
+    double rate = mibPerSecond(bytes, t);
+    if (rate > best) {
+      best = rate;
+      turnUs[0] = t.turnUs[0];
+      turnUs[1] = t.turnUs[1];
+    }
   }
 };
 
@@ -47,6 +53,16 @@ void printRate(const std::string& what, const Rate& host, const Rate& reference,
   std::printf("%-48s %10.1f KiB/s  reference %10.1f KiB/s  ratio %.2f (goal >= %.2f)%s%s\n", what.c_str(),
               host.best * 1024, reference.best * 1024, ratio, goal, host.ran && reference.ran ? "" : "  (DID NOT RUN)",
               host.same && reference.same ? "" : "  (FILE DIFFERS)");
+}
+
+// Where a block's round trip goes: the median time each end takes to answer
+// what the relay handed it, the host's side against the reference program in
+// the same role (side 0 or 1 of the reference's relay).
+void printTurnaround(const Rate& host, const Rate& reference, int referenceSide) {
+  if (host.turnUs[0] < 0 || reference.turnUs[referenceSide] < 0) return;
+  std::printf("%-48s host %7.1f us  its peer %7.1f us  reference %7.1f us  its peer %7.1f us\n",
+              "  median turnaround per answer", host.turnUs[0], host.turnUs[1], reference.turnUs[referenceSide],
+              reference.turnUs[1 - referenceSide]);
 }
 
 // ---- key echo ----
@@ -349,10 +365,14 @@ void transferFigures(Bench& b, const std::string& root, uint64_t size, int delay
   std::printf("files: YMODEM %.2f MiB, YMODEM-g %.2f MiB, XMODEM %.3f MiB\n", ySize / 1048576.0, gSize / 1048576.0,
               xSize / 1048576.0);
   printRate(label("YMODEM upload (sb -k -> host)"), up, refY, goal);
+  printTurnaround(up, refY, 1);
   printRate(label("YMODEM download (host -> rb)"), down, refY, goal);
+  printTurnaround(down, refY, 0);
   printRate(label("YMODEM-g download (vs sb -k streaming)"), downG, refG, delayMs > 0 ? goal : 0.8);
   printRate(label("XMODEM upload (sx -> host)"), upX, refX, goal);
+  printTurnaround(upX, refX, 1);
   printRate(label("XMODEM download (host -> rx)"), downX, refX, goal);
+  printTurnaround(downX, refX, 0);
   close(fd);
   stopBoard(b);
 }
