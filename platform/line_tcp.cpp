@@ -221,6 +221,9 @@ bool TcpLink::readInput() {
       moved = true;
       // While hanging up the caller's bytes are read only to be dropped.
       if (!closing_) owner_.callerBytes(buffer, static_cast<size_t>(n));
+      // A short read took all the socket had: asking again would only
+      // cost a system call that finds nothing (poll reports what comes next).
+      if (static_cast<size_t>(n) < sizeof buffer) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
