@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/transfer/crc16.h"
 #include "host/transfer/file_name.h"
@@ -45,14 +46,19 @@ TEST(TransferCrc, KnownValues) {
 }
 
 TEST(TransferCrc, TableCrcEqualsBitwiseCrcOnVariedData) {
-  for (size_t n : {1u, 127u, 128u, 1024u}) {
+  // Every length up to a few runs of eight bytes, and the block sizes.
+  std::vector<size_t> lengths = {127u, 128u, 1024u, 1029u};
+  for (size_t n = 1; n <= 33; ++n) lengths.push_back(n);
+  for (size_t n : lengths) {
     Bytes data = testing::patternBytes(n, static_cast<uint8_t>(n));
     EXPECT_EQ(crc16(data.data(), data.size()), testing::bitwiseCrc16(data.data(), data.size())) << n;
   }
-  // Continuing over two pieces gives the CRC of the whole.
+  // Continuing over two pieces gives the CRC of the whole, wherever the cut.
   Bytes data = testing::patternBytes(300);
-  uint16_t part = crc16(data.data(), 100);
-  EXPECT_EQ(crc16(data.data() + 100, 200, part), crc16(data.data(), 300));
+  for (size_t cut : {1u, 7u, 100u, 203u}) {
+    uint16_t part = crc16(data.data(), cut);
+    EXPECT_EQ(crc16(data.data() + cut, 300 - cut, part), crc16(data.data(), 300)) << cut;
+  }
 }
 
 TEST(TransferCrc, ChecksumIsTheSumModulo256) {
