@@ -109,10 +109,7 @@ size_t portGetBlock(int port, uint8_t* bytes, size_t max) {
   if (n == 0) return 0;
   // portGet turns RTS on when it finds exactly kRxLowWater waiting.
   if (b->rxCount >= kRxLowWater && b->rxCount - n + 1 <= kRxLowWater) writeUsartCommand(port, kCmdRunRts);
-  for (size_t i = 0; i < n; ++i) {
-    bytes[i] = b->rxRing[b->rxTake];
-    b->rxTake = nextIndex(b->rxTake);
-  }
+  b->rxTake = ringRead(b->rxRing, b->rxTake, bytes, n);
   b->rxCount = static_cast<uint16_t>(b->rxCount - n);
   return n;
 }
@@ -141,7 +138,12 @@ size_t portPutBlock(int port, const uint8_t* bytes, size_t count, size_t keepRoo
   size_t room = static_cast<size_t>(kRingSize - b->txCount);
   size_t fits = room > keepRoom ? room - keepRoom : 0;
   size_t queue = std::min(count - done, fits);
-  for (size_t i = 0; i < queue; ++i) portPut(port, bytes[done + i]);
+  if (queue == 0) return done;
+  // portPut's first byte into an empty ring turns transmit interrupts on;
+  // the rest only joins the ring.
+  portPut(port, bytes[done]);
+  b->txPut = ringWrite(b->txRing, b->txPut, bytes + done + 1, queue - 1);
+  b->txCount = static_cast<uint16_t>(b->txCount + queue - 1);
   return done + queue;
 }
 

@@ -145,10 +145,7 @@ void receiveBlock(int port) {
     receiveByte(port);
     return;
   }
-  for (size_t i = 0; i < n; ++i) {
-    b.rxRing[b.rxPut] = bytes[i];
-    b.rxPut = nextIndex(b.rxPut);
-  }
+  b.rxPut = ringWrite(b.rxRing, b.rxPut, bytes, n);
   b.lastByte = bytes[n - 1];
   b.rxCount = static_cast<uint16_t>(b.rxCount + n);
   if (b.rxCount == kRxHighWater + 1) writeUsartCommand(port, kCmdRunNoRts);

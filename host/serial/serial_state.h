@@ -10,9 +10,11 @@
 // loop honours.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "host/serial/serial_driver.h"
 #include "platform/usart_port.h"
@@ -45,6 +47,26 @@ struct SerialPort {
   uint8_t ieBits = 0;       // the enables the port should have: 1 or 5
   uint8_t lastByte = 0;     // last byte read from the device, even if dropped
 };
+
+using Ring = std::array<uint8_t, kRingSize>;
+
+// Copies count bytes (at most kRingSize) into the ring from index at on,
+// wrapping at its end; returns the index after them.
+inline uint16_t ringWrite(Ring& ring, uint16_t at, const uint8_t* bytes, size_t count) {
+  size_t first = std::min(count, static_cast<size_t>(kRingSize - at));
+  std::memcpy(ring.data() + at, bytes, first);
+  std::memcpy(ring.data(), bytes + first, count - first);
+  return static_cast<uint16_t>((at + count) % kRingSize);
+}
+
+// Copies count bytes (at most kRingSize) out of the ring from index at on;
+// returns the index after them.
+inline uint16_t ringRead(const Ring& ring, uint16_t at, uint8_t* bytes, size_t count) {
+  size_t first = std::min(count, static_cast<size_t>(kRingSize - at));
+  std::memcpy(bytes, ring.data() + at, first);
+  std::memcpy(bytes + first, ring.data(), count - first);
+  return static_cast<uint16_t>((at + count) % kRingSize);
+}
 
 // What the driver knows of a port besides its block.
 struct PortSlot {
