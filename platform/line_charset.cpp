@@ -49,6 +49,14 @@ void CallerCharset::input(uint8_t byte, std::string& out) {
   fromCaller_->feed(byte, out);
 }
 
+void CallerCharset::input(const uint8_t* bytes, size_t count, std::string& out) {
+  if (!translating()) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) fromCaller_->feed(bytes[i], out);
+}
+
 void CallerCharset::setBinary(bool on, std::string& out) {
   if (on == binary_) return;
   if (on && charset_ == LineCharset::Utf8) {

@@ -27,6 +27,7 @@ class CallerCharset {
   void output(const uint8_t* bytes, size_t count, std::string& out);
   // A byte from the caller for the host.
   void input(uint8_t byte, std::string& out);
+  void input(const uint8_t* bytes, size_t count, std::string& out);
   // Binary mode on or off. Text cut off by the switch is ended first (into
   // out, for the caller) so that no half character precedes the file.
   void setBinary(bool on, std::string& out);

@@ -307,7 +307,7 @@ void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
   // bytes have nowhere to go.
   if (count == 0 || (modem_ ? !modem_->online() : !inCall_)) return;
   text_.clear();
-  for (size_t i = 0; i < count; ++i) charset_.input(bytes[i], text_);
+  charset_.input(bytes, count, text_);
   toHost(text_);
 }
 

@@ -103,7 +103,7 @@ bool TtyLine::readInput() {
     if (n > 0) {
       moved = true;
       text_.clear();
-      for (ssize_t i = 0; i < n; ++i) charset_.input(buffer[i], text_);
+      charset_.input(buffer, static_cast<size_t>(n), text_);
       toHost(text_);
       continue;
     }
