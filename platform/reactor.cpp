@@ -36,25 +36,42 @@ void Reactor::removeService(int id) {
                   services_.end());
 }
 
+bool Reactor::runServices() {
+  bool worked = false;
+  for (auto& s : services_)
+    if (s.second()) worked = true;
+  return worked;
+}
+
 bool Reactor::poll(int timeoutMs) {
   bool worked = pending_;
   pending_ = false;
-  if (worked) timeoutMs = 0;
   // Services may already have work (bytes staged earlier); look before sleeping.
-  for (auto& s : services_)
-    if (s.second()) worked = true;
+  if (runServices()) worked = true;
   if (worked) timeoutMs = 0;
+  if (dispatch(timeoutMs)) worked = true;
+  if (runServices()) worked = true;
+  return worked;
+}
 
+bool Reactor::look() {
+  if (!dispatch(0)) return false;
+  runServices();
+  return true;
+}
+
+bool Reactor::dispatch(int timeoutMs) {
+  bool worked = false;
   scratch_.clear();
   for (const auto& e : entries_) scratch_.push_back({e.fd, e.events, 0});
   int n = ::poll(scratch_.data(), scratch_.size(), timeoutMs);
   if (n < 0 && errno != EINTR) n = 0;
   if (n > 0) {
     // Copy first: a handler may change the registrations.
-    std::vector<pollfd> ready;
+    ready_.clear();
     for (const auto& p : scratch_)
-      if (p.revents) ready.push_back(p);
-    for (const auto& p : ready) {
+      if (p.revents) ready_.push_back(p);
+    for (const auto& p : ready_) {
       for (auto& e : entries_) {
         if (e.fd == p.fd) {
           Handler h = e.handler;
@@ -65,8 +82,6 @@ bool Reactor::poll(int timeoutMs) {
       }
     }
   }
-  for (auto& s : services_)
-    if (s.second()) worked = true;
   return worked;
 }
 

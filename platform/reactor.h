@@ -33,11 +33,25 @@ class Reactor {
   // reported work. Handlers may add and remove descriptors.
   bool poll(int timeoutMs);
 
+  // Looks at the descriptors without waiting and dispatches what is ready;
+  // the services run only when a handler did (so what other backends have
+  // queued is not pushed out early). Returns true when a handler ran or a
+  // service then reported work.
+  bool look();
+
+  // Runs the services only, without looking at the descriptors (no system
+  // call of its own): bytes staged in a backend move to the driver and
+  // queued output leaves. Returns true when a service reported work.
+  bool runServices();
+
   // Marks that something happened outside the descriptors (for instance a
   // task queued output): the next poll() reports work without waiting.
   void notify() { pending_ = true; }
 
  private:
+  // One poll() of the registered descriptors; true when a handler ran.
+  bool dispatch(int timeoutMs);
+
   struct Entry {
     int fd;
     short events;
@@ -46,6 +60,7 @@ class Reactor {
   std::vector<Entry> entries_;
   std::vector<std::pair<int, Service>> services_;
   std::vector<pollfd> scratch_;
+  std::vector<pollfd> ready_;  // the descriptors one poll found ready
   int nextServiceId_ = 1;
   bool pending_ = false;
 };

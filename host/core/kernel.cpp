@@ -112,7 +112,7 @@ void TaskKernel::runCurrent() {
   if (unwinding_) {
     transferTo(0);
   }
-  for (;;) switchTask(true);
+  for (;;) switchTask(Switch::Sleep);
 }
 
 void TaskKernel::processTicks() {
@@ -164,15 +164,21 @@ uint64_t TaskKernel::ticksUntilNeeded() const {
   return nearest == UINT64_MAX ? 1 : nearest;
 }
 
-void TaskKernel::switchTask(bool progress, bool polling) {
+void TaskKernel::switchTask(Switch why) {
   if (unwinding_) {
     if (currentTask_ != 0 && std::uncaught_exceptions() == 0) throw TaskUnwind{};
     return;
   }
   if (!running_) return;
-  polling_[currentTask_] = polling;
+  bool progress = why == Switch::Sleep || why == Switch::Busy;
+  polling_[currentTask_] = why == Switch::Poll;
   idleStreak_ = progress ? 0 : idleStreak_ + 1;
   processTicks();
+  // A line task that stops to wait lets the devices move first (see
+  // lookAtDevices); what they moved may be what a task waits for, so nobody
+  // sleeps before every ready task has had its turn again.
+  bool moved = currentTask_ != 0 && why != Switch::Busy && reactor_.runServices();
+  if (moved) idleStreak_ = 0;
   wakeWaiters();
   if (allReadyTasksIdle()) {
     ticks_.idleWait(reactor_, ticksUntilNeeded());
@@ -180,17 +186,51 @@ void TaskKernel::switchTask(bool progress, bool polling) {
     processTicks();
     wakeWaiters();
     idleStreak_ = 0;
-  } else if (lastTicks_ != lastPollTick_) {
-    // Busy tasks: still look at the devices once per tick.
-    reactor_.poll(0);
-    lastPollTick_ = lastTicks_;
-    wakeWaiters();
+  } else {
+    lookAtDevices(moved);
   }
   locked_ = false;
   uint16_t next = chooseNext();
   switchedInAt_ = lastTicks_;
   if (next != currentTask_) transferTo(next);
   if (unwinding_ && std::uncaught_exceptions() == 0) throw TaskUnwind{};
+}
+
+bool TaskKernel::someTaskWaitsForInput() const {
+  for (int t = 0; t < taskCount_; ++t) {
+    if (waitTicks_[t] == 0 && polling_[t]) return true;
+    if (waitTicks_[t] > 0 && wake_[t].ready != nullptr) return true;
+  }
+  return false;
+}
+
+// While some task is busy the kernel does not sleep, but the devices still
+// move. When a line task stops to wait (a yield, a sleep) the reactor's
+// services run (bytes staged in a backend go to the driver's rings, queued
+// output to its descriptor; no system call of their own), so a block's
+// answer leaves as soon as its task waits for the next one, and the rest of
+// a block is in the ring at its next turn. A task switched out in the middle
+// of its work (an OS call) goes on queueing, and the console's task 0 has
+// no line of its own, so a streaming sender's output leaves in large pieces
+// instead of one block at a time. The
+// descriptors themselves are looked at once per tick, and at the end of a
+// round in which the services moved nothing while a task waits for input
+// (a yield loop, sleepUntil): that task's byte is then seen within one
+// round of the busy tasks, not one tick later.
+void TaskKernel::lookAtDevices(bool moved) {
+  bool worked;
+  if (lastTicks_ != lastPollTick_) {
+    // Once per tick everything moves, whoever is busy.
+    lastPollTick_ = lastTicks_;
+    worked = reactor_.poll(0);
+  } else if (chooseNext() == 0 && !moved && someTaskWaitsForInput()) {
+    worked = reactor_.look();
+  } else {
+    return;
+  }
+  if (!worked) return;
+  idleStreak_ = 0;
+  wakeWaiters();
 }
 
 void TaskKernel::transferTo(uint16_t next) {
@@ -222,25 +262,25 @@ void TaskKernel::unwindTasks() {
   unwinding_ = false;
 }
 
-void TaskKernel::yield() { switchTask(false, true); }
+void TaskKernel::yield() { switchTask(Switch::Poll); }
 
 void TaskKernel::sleepTicks(uint16_t n) {
   waitTicks_[currentTask_] = static_cast<int16_t>(n);
-  switchTask(true);
+  switchTask(Switch::Sleep);
 }
 
 void TaskKernel::sleepUntil(uint16_t n, WakeTest ready, int argument) {
   uint16_t me = currentTask_;
   wake_[me] = Wake{ready, argument};
   waitTicks_[me] = static_cast<int16_t>(n);
-  switchTask(true);
+  switchTask(Switch::Sleep);
   wake_[me] = Wake{};
 }
 
 void TaskKernel::pollWait(uint16_t n) {
   waitTicks_[currentTask_] = static_cast<int16_t>(n);
   do {
-    switchTask(false);
+    switchTask(Switch::Wait);
   } while (running_ && waitTicks_[currentTask_] > 0);
   if (!running_) waitTicks_[currentTask_] = 0;
 }
@@ -255,7 +295,7 @@ void TaskKernel::kernelUnlock() {
   processTicks();
   if (deferredTicks_ != 0) {
     deferredTicks_ = 0;
-    switchTask(true);
+    switchTask(Switch::Busy);
   }
 }
 
@@ -265,10 +305,10 @@ void TaskKernel::preemptPoint() {
   if (locked_) return;
   // The first tick after a switch only clears the "just switched" mark; the
   // second one preempts.
-  if (lastTicks_ >= switchedInAt_ + 2) switchTask(true);
+  if (lastTicks_ >= switchedInAt_ + 2) switchTask(Switch::Busy);
 }
 
-void TaskKernel::afterOsCall() { switchTask(true); }
+void TaskKernel::afterOsCall() { switchTask(Switch::Busy); }
 
 // ---- free functions on the running kernel ----
 

@@ -8,6 +8,8 @@
 //
 // When every ready task is only polling, the kernel sleeps in the reactor
 // until the next tick or an I/O event, so an idle host costs nearly nothing.
+// While tasks are busy, every switch runs the reactor's services and the
+// descriptors are looked at without waiting (see lookAtDevices).
 #pragma once
 
 #include <array>
@@ -83,15 +85,21 @@ class TaskKernel {
 
   static void taskStart(void* kernel);
   void runCurrent();
-  // progress: the task did work (an OS call, a sleep); a plain yield is a
-  // poll that found nothing. polling: the task wants to run again at the
-  // next tick even though its wait counter is 0 (a yield loop).
-  void switchTask(bool progress, bool polling = false);
+  // Why the running task gives up the processor.
+  enum class Switch {
+    Poll,   // yield: a look that found nothing; it wants to run again soon (a yield loop)
+    Wait,   // pollWait: a look that found nothing; its wait counter is set
+    Sleep,  // sleepTicks, sleepUntil: it goes to sleep (counts as progress)
+    Busy,   // after an OS call, a preemption: it has more to do (progress)
+  };
+  void switchTask(Switch why);
   void transferTo(uint16_t next);
   uint16_t chooseNext() const;
   bool allReadyTasksIdle() const;
   uint64_t ticksUntilNeeded() const;
   void processTicks();
+  bool someTaskWaitsForInput() const;
+  void lookAtDevices(bool moved);
   void wakeWaiters();
   void unwindTasks();
 

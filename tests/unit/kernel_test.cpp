@@ -6,6 +6,9 @@
 #include <csignal>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace velt {
 namespace {
 
@@ -293,6 +296,83 @@ TEST(KernelIdle, YieldLoopWakesAtEveryTick) {
   uint16_t start = tickCount();
   while (static_cast<uint16_t>(tickCount() - start) < 5) yield();
   EXPECT_EQ(ticks.requests, (std::vector<uint64_t>{1, 1, 1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace velt
+
+namespace velt {
+namespace {
+
+// A byte on a descriptor reaches a task that waits for it (a yield loop)
+// within one round of the other tasks, even while one of them is busy all
+// the time (an OS call after another, so the kernel never sleeps and, on
+// the virtual clock, no tick ever passes).
+TEST(KernelDevices, AWaitingTaskGetsItsByteInTheRoundItArrivesWhileAnotherIsBusy) {
+  platform::VirtualTickSource ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int got = -1;
+  reactor.add(fds[0], POLLIN, [&](short) {
+    char c;
+    if (read(fds[0], &c, 1) == 1) got = c;
+  });
+  kernel.createTask([&] {
+    for (;;) kernel.afterOsCall();  // busy: always more to do
+  });
+  int seen = -1;
+  kernel.createTask([&] {
+    while (got < 0) yield();
+    seen = got;
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  yield();  // both tasks have run once
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  int rounds = 0;
+  while (seen < 0 && rounds < 50) {
+    yield();
+    ++rounds;
+  }
+  EXPECT_EQ(seen, 'x');
+  EXPECT_LE(rounds, 2);
+  kernel.stopKernel();
+  reactor.remove(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// What a service moves (a backend's staged bytes into a driver ring) when a
+// line task stops to wait is there for the waiting task at its next turn:
+// the kernel does not go to sleep first.
+TEST(KernelDevices, BytesAServiceMovesReachTheWaitingTaskBeforeTheKernelSleeps) {
+  CountingTicks ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  bool staged = false;
+  bool ring = false;
+  reactor.addService([&] {
+    if (!staged) return false;
+    staged = false;
+    ring = true;
+    return true;
+  });
+  bool seen = false;
+  kernel.createTask([&] {
+    while (!ring) yield();
+    seen = true;
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  for (int i = 0; i < 3; ++i) yield();  // the task waits; the kernel idles between rounds
+  size_t sleeps = ticks.requests.size();
+  staged = true;
+  for (int round = 0; round < 5 && !seen; ++round) yield();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ticks.requests.size(), sleeps);
+  kernel.stopKernel();
 }
 
 }  // namespace
