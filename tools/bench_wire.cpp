@@ -397,6 +397,7 @@ void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
   Rate alone;
   for (int r = 0; r < 3; ++r) alone.add(b.size, hostDownloadStreamed(b, lines[0], 1, same), same);
   double rates[3] = {};
+  Timing times[3];
   bool allSame = true;
   std::mutex m;
   auto download = [&](int i) {
@@ -404,6 +405,7 @@ void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
     Timing t = hostDownloadStreamed(b, lines[i], 1, ok);
     std::lock_guard<std::mutex> lock(m);
     rates[i] = mibPerSecond(b.size, t);
+    times[i] = t;
     allSame = allSame && ok;
   };
   {
@@ -416,6 +418,12 @@ void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
   std::printf("%-40s sum %8.2f MiB/s (%.2f x one alone, goal >= 0.90)  slowest %.2f x (goal >= 0.25)  one alone %.2f MiB/s%s\n",
               "three YMODEM-g downloads at once", sum, alone.best > 0 ? sum / alone.best : 0,
               alone.best > 0 ? least / alone.best : 0, alone.best, allSame ? "" : "  (FILE DIFFERS)");
+  // Each one's rate and its time span from the first one's start: a
+  // download that begins late runs alone at the end, faster than its share.
+  int64_t first = std::min({times[0].startUs, times[1].startUs, times[2].startUs});
+  for (int i = 0; i < 3; ++i)
+    std::printf("  line %d %8.2f MiB/s  from %6.1f ms to %6.1f ms\n", i + 1, rates[i],
+                static_cast<double>(times[i].startUs - first) / 1000.0, static_cast<double>(times[i].endUs - first) / 1000.0);
   // The host has three lines: with two downloads running, the third caller types.
   lines[2].send("\r");
   lines[2].expect("Command?");
