@@ -196,11 +196,9 @@ void TaskKernel::switchTask(Switch why) {
   if (unwinding_ && std::uncaught_exceptions() == 0) throw TaskUnwind{};
 }
 
-bool TaskKernel::someTaskWaitsForInput() const {
-  for (int t = 0; t < taskCount_; ++t) {
+bool TaskKernel::aLineTaskPolls() const {
+  for (int t = 1; t < taskCount_; ++t)
     if (waitTicks_[t] == 0 && polling_[t]) return true;
-    if (waitTicks_[t] > 0 && wake_[t].ready != nullptr) return true;
-  }
   return false;
 }
 
@@ -214,16 +212,19 @@ bool TaskKernel::someTaskWaitsForInput() const {
 // no line of its own, so a streaming sender's output leaves in large pieces
 // instead of one block at a time. The
 // descriptors themselves are looked at once per tick, and at the end of a
-// round in which the services moved nothing while a task waits for input
-// (a yield loop, sleepUntil): that task's byte is then seen within one
-// round of the busy tasks, not one tick later.
+// round in which the services moved nothing while a line task waits in a
+// yield loop (a transfer engine waiting for its answer, a writer waiting
+// for room): what it waits for is then seen within one round of the busy
+// tasks, not one tick later. A caller at a prompt (sleepUntil) is served
+// by the tick, so a busy task's many small OS calls are not each followed
+// by a poll.
 void TaskKernel::lookAtDevices(bool moved) {
   bool worked;
   if (lastTicks_ != lastPollTick_) {
     // Once per tick everything moves, whoever is busy.
     lastPollTick_ = lastTicks_;
     worked = reactor_.poll(0);
-  } else if (chooseNext() == 0 && !moved && someTaskWaitsForInput()) {
+  } else if (chooseNext() == 0 && !moved && aLineTaskPolls()) {
     worked = reactor_.look();
   } else {
     return;

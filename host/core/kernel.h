@@ -98,7 +98,7 @@ class TaskKernel {
   bool allReadyTasksIdle() const;
   uint64_t ticksUntilNeeded() const;
   void processTicks();
-  bool someTaskWaitsForInput() const;
+  bool aLineTaskPolls() const;
   void lookAtDevices(bool moved);
   void wakeWaiters();
   void unwindTasks();
