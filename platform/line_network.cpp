@@ -22,6 +22,7 @@ NetworkLine::NetworkLine(const LineConfig& config, uint16_t lineOptions, Reactor
 
 NetworkLine::~NetworkLine() {
   if (serviceId_ != 0) reactor_.removeService(serviceId_);
+  if (flushId_ != 0) reactor_.removeService(flushId_);
 }
 
 bool NetworkLine::open(std::string& error) {
@@ -33,6 +34,9 @@ bool NetworkLine::open(std::string& error) {
   if (!link_.listen(config_.address, error)) return false;
   present_ = true;
   serviceId_ = reactor_.addService([this] { return service(); });
+  // What the socket can take leaves as soon as a task waits, not only when
+  // the host next sleeps; an SSH line's wire still needs the full service.
+  flushId_ = reactor_.addService([this] { return link_.flushQueued(); }, true);
   return true;
 }
 

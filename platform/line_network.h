@@ -124,6 +124,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   std::unique_ptr<HayesModem> modem_;
   DtrWatch dtrWatch_;
   int serviceId_ = 0;
+  int flushId_ = 0;  // the quick service: staged output to the socket
   bool binary_ = false;
   bool inCall_ = false;     // a connection is put through to the host
   bool closed_ = false;     // the last one put through has ended since

@@ -280,7 +280,7 @@ bool TcpLink::service() {
     listenerPaused_ = false;
     reactor_.setEvents(listener_, POLLIN);
   }
-  if (conn_ >= 0 && !out_.empty() && !writeBlocked_) worked |= flush();
+  worked |= flushQueued();
   if (conn_ >= 0 && !out_.empty() && now - lastOutputMs_ >= kOutputStallMs) {
     endConnection(LinkEnd::Stalled);
     worked = true;

@@ -76,6 +76,9 @@ class TcpLink {
   // Writes staged output, applies the stall limit, retires refused
   // connections; true when something happened.
   bool service();
+  // Writes staged output if the socket is taking it; nothing else (no
+  // system call when there is nothing to write).
+  bool flushQueued() { return conn_ >= 0 && !out_.empty() && !writeBlocked_ && flush(); }
 
  private:
   struct Refused {

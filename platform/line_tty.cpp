@@ -15,10 +15,13 @@ constexpr int kReadRoundsPerEvent = 16;
 TtyLine::TtyLine(const LineConfig& config, Reactor& reactor, LineClock& clock)
     : config_(config), reactor_(reactor), clock_(clock), charset_(config.charset) {
   serviceId_ = reactor_.addService([this] { return service(); });
+  // What the device can take leaves as soon as a task waits.
+  flushId_ = reactor_.addService([this] { return attached_ && !out_.empty() && !writeBlocked_ && flush(); }, true);
 }
 
 TtyLine::~TtyLine() {
   reactor_.removeService(serviceId_);
+  reactor_.removeService(flushId_);
   detach();
   if (fd_ >= 0) ::close(fd_);
 }

@@ -61,6 +61,7 @@ class TtyLine : public UsartModel {
   bool writeBlocked_ = false;
   short events_ = 0;
   int serviceId_ = 0;
+  int flushId_ = 0;  // the quick service: staged output to the descriptor
 };
 
 }  // namespace velt::platform

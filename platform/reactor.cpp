@@ -26,20 +26,27 @@ void Reactor::remove(int fd) {
                  entries_.end());
 }
 
-int Reactor::addService(Service service) {
-  services_.emplace_back(nextServiceId_, std::move(service));
+int Reactor::addService(Service service, bool quick) {
+  services_.push_back({nextServiceId_, quick, std::move(service)});
   return nextServiceId_++;
 }
 
 void Reactor::removeService(int id) {
-  services_.erase(std::remove_if(services_.begin(), services_.end(), [id](const auto& s) { return s.first == id; }),
+  services_.erase(std::remove_if(services_.begin(), services_.end(), [id](const auto& s) { return s.id == id; }),
                   services_.end());
 }
 
 bool Reactor::runServices() {
   bool worked = false;
   for (auto& s : services_)
-    if (s.second()) worked = true;
+    if (s.service()) worked = true;
+  return worked;
+}
+
+bool Reactor::runQuickServices() {
+  bool worked = false;
+  for (auto& s : services_)
+    if (s.quick && s.service()) worked = true;
   return worked;
 }
 

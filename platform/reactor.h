@@ -25,7 +25,12 @@ class Reactor {
   void add(int fd, short events, Handler handler);
   void setEvents(int fd, short events);
   void remove(int fd);
-  int addService(Service service);
+  // A quick service also runs whenever a task stops to wait
+  // (runQuickServices): it may do no more than move bytes already at hand
+  // (a backend's staged input to the driver, queued output to a
+  // descriptor that takes it), so that it costs no system call when there
+  // is nothing to move.
+  int addService(Service service, bool quick = false);
   void removeService(int id);
 
   // Waits up to timeoutMs (0 = just look) for events, dispatches them, then
@@ -39,10 +44,9 @@ class Reactor {
   // service then reported work.
   bool look();
 
-  // Runs the services only, without looking at the descriptors (no system
-  // call of its own): bytes staged in a backend move to the driver and
-  // queued output leaves. Returns true when a service reported work.
-  bool runServices();
+  // Runs the quick services only, without looking at the descriptors.
+  // Returns true when one reported work.
+  bool runQuickServices();
 
   // Marks that something happened outside the descriptors (for instance a
   // task queued output): the next poll() reports work without waiting.
@@ -58,7 +62,14 @@ class Reactor {
     Handler handler;
   };
   std::vector<Entry> entries_;
-  std::vector<std::pair<int, Service>> services_;
+  struct ServiceEntry {
+    int id;
+    bool quick;
+    Service service;
+  };
+  bool runServices();
+
+  std::vector<ServiceEntry> services_;
   std::vector<pollfd> scratch_;
   std::vector<pollfd> ready_;  // the descriptors one poll found ready
   int nextServiceId_ = 1;

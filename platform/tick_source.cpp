@@ -17,6 +17,8 @@ RealTickSource::RealTickSource() : startNs_(monotonicNs()) {}
 
 uint64_t RealTickSource::elapsedTicks() { return static_cast<uint64_t>((monotonicNs() - startNs_) / kNsPerTick); }
 
+uint64_t RealTickSource::elapsedMicros() { return static_cast<uint64_t>((monotonicNs() - startNs_) / 1000); }
+
 void RealTickSource::idleWait(Reactor& reactor, uint64_t ticks) {
   if (ticks < 1) ticks = 1;
   if (ticks > 10 * kTicksPerSecond) ticks = 10 * kTicksPerSecond;

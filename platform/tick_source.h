@@ -16,6 +16,9 @@ class TickSource {
   virtual ~TickSource() = default;
   // Ticks since the source was made.
   virtual uint64_t elapsedTicks() = 0;
+  // Microseconds since the source was made, finer than a tick (the virtual
+  // source counts whole ticks only).
+  virtual uint64_t elapsedMicros() = 0;
   // Blocks until `ticks` more ticks have begun (at least one) or an I/O
   // event comes, whichever is first.
   virtual void idleWait(Reactor& reactor, uint64_t ticks) = 0;
@@ -25,6 +28,7 @@ class RealTickSource : public TickSource {
  public:
   RealTickSource();
   uint64_t elapsedTicks() override;
+  uint64_t elapsedMicros() override;
   void idleWait(Reactor& reactor, uint64_t ticks) override;
 
  private:
@@ -36,6 +40,7 @@ class RealTickSource : public TickSource {
 class VirtualTickSource : public TickSource {
  public:
   uint64_t elapsedTicks() override { return ticks_; }
+  uint64_t elapsedMicros() override { return ticks_ * 1000000 / kTicksPerSecond; }
   void idleWait(Reactor& reactor, uint64_t ticks) override;
   void advance(uint64_t n = 1) { ticks_ += n; }
 

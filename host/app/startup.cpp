@@ -187,7 +187,8 @@ int hostMain(int argc, char** argv) {
   TaskKernel kernel(ticks, reactor);
   output.attach(reactor);
   platform::installStopSignals(reactor, [] { systemFlags |= kSysStop; });
-  reactor.addService([] { return serviceSerialInterrupts(); });
+  // Quick: the interrupts only move bytes between the backends and the rings.
+  reactor.addService([] { return serviceSerialInterrupts(); }, true);
 
   channelCount = openChannels(env.ch1SpeedCode, reactor, ticks);
   for (int ch = 1; ch < channelCount; ++ch) kernel.createTask(lineTask);

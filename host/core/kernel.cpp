@@ -177,7 +177,7 @@ void TaskKernel::switchTask(Switch why) {
   // A line task that stops to wait lets the devices move first (see
   // lookAtDevices); what they moved may be what a task waits for, so nobody
   // sleeps before every ready task has had its turn again.
-  bool moved = currentTask_ != 0 && why != Switch::Busy && reactor_.runServices();
+  bool moved = currentTask_ != 0 && why != Switch::Busy && reactor_.runQuickServices();
   if (moved) idleStreak_ = 0;
   wakeWaiters();
   if (allReadyTasksIdle()) {
@@ -202,10 +202,23 @@ bool TaskKernel::aLineTaskPolls() const {
   return false;
 }
 
+bool TaskKernel::aTaskSleepsUntilReady() const {
+  for (int t = 1; t < taskCount_; ++t)
+    if (waitTicks_[t] > 0 && wake_[t].ready != nullptr) return true;
+  return false;
+}
+
+// A look for a task in sleepUntil (a caller at a prompt) while others are
+// busy: at most once per kSleeperLookMicros.
+bool TaskKernel::sleeperLookDue() {
+  if (!aTaskSleepsUntilReady()) return false;
+  return ticks_.elapsedMicros() - lastLookMicros_ >= kSleeperLookMicros;
+}
+
 // While some task is busy the kernel does not sleep, but the devices still
 // move. When a line task stops to wait (a yield, a sleep) the reactor's
-// services run (bytes staged in a backend go to the driver's rings, queued
-// output to its descriptor; no system call of their own), so a block's
+// quick services run (bytes staged in a backend go to the driver's rings,
+// queued output to its descriptor; no system call of their own), so a block's
 // answer leaves as soon as its task waits for the next one, and the rest of
 // a block is in the ring at its next turn. A task switched out in the middle
 // of its work (an OS call) goes on queueing, and the console's task 0 has
@@ -215,16 +228,17 @@ bool TaskKernel::aLineTaskPolls() const {
 // round in which the services moved nothing while a line task waits in a
 // yield loop (a transfer engine waiting for its answer, a writer waiting
 // for room): what it waits for is then seen within one round of the busy
-// tasks, not one tick later. A caller at a prompt (sleepUntil) is served
-// by the tick, so a busy task's many small OS calls are not each followed
-// by a poll.
+// tasks, not one tick later. For a caller at a prompt (sleepUntil) the
+// look comes once a millisecond at most (whatever the services moved), so
+// that a busy task's many small OS calls are not each followed by a poll.
 void TaskKernel::lookAtDevices(bool moved) {
   bool worked;
   if (lastTicks_ != lastPollTick_) {
     // Once per tick everything moves, whoever is busy.
     lastPollTick_ = lastTicks_;
     worked = reactor_.poll(0);
-  } else if (chooseNext() == 0 && !moved && aLineTaskPolls()) {
+  } else if (chooseNext() == 0 && ((!moved && aLineTaskPolls()) || sleeperLookDue())) {
+    lastLookMicros_ = ticks_.elapsedMicros();
     worked = reactor_.look();
   } else {
     return;

@@ -99,6 +99,8 @@ class TaskKernel {
   uint64_t ticksUntilNeeded() const;
   void processTicks();
   bool aLineTaskPolls() const;
+  bool aTaskSleepsUntilReady() const;
+  bool sleeperLookDue();
   void lookAtDevices(bool moved);
   void wakeWaiters();
   void unwindTasks();
@@ -124,6 +126,8 @@ class TaskKernel {
   bool unwinding_ = false;
   uint64_t lastTicks_ = 0;
   uint64_t lastPollTick_ = 0;
+  static constexpr uint64_t kSleeperLookMicros = 1000;
+  uint64_t lastLookMicros_ = 0;  // the last end-of-round look
   uint64_t switchedInAt_ = 0;  // tick count (64-bit) when the current task was switched in
   unsigned idleStreak_ = 0;
   const void* mainStackBottom_ = nullptr;  // for AddressSanitizer's stack switching

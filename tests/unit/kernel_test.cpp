@@ -353,12 +353,14 @@ TEST(KernelDevices, BytesAServiceMovesReachTheWaitingTaskBeforeTheKernelSleeps) 
   TaskKernel kernel(ticks, reactor);
   bool staged = false;
   bool ring = false;
-  reactor.addService([&] {
-    if (!staged) return false;
-    staged = false;
-    ring = true;
-    return true;
-  });
+  reactor.addService(
+      [&] {
+        if (!staged) return false;
+        staged = false;
+        ring = true;
+        return true;
+      },
+      true);
   bool seen = false;
   kernel.createTask([&] {
     while (!ring) yield();

@@ -45,6 +45,7 @@ class FastTickSource : public platform::TickSource {
  public:
   explicit FastTickSource(int speed) : nsPerTick_(1000000000 / platform::kTicksPerSecond / speed), start_(monotonicNs()) {}
   uint64_t elapsedTicks() override { return static_cast<uint64_t>((monotonicNs() - start_) / nsPerTick_); }
+  uint64_t elapsedMicros() override { return static_cast<uint64_t>((monotonicNs() - start_) / 1000); }
   void idleWait(platform::Reactor& reactor, uint64_t ticks) override {
     int64_t now = monotonicNs() - start_;
     int64_t next = (now / nsPerTick_ + static_cast<int64_t>(ticks < 1 ? 1 : ticks)) * nsPerTick_;
