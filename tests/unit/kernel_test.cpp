@@ -379,3 +379,54 @@ TEST(KernelDevices, BytesAServiceMovesReachTheWaitingTaskBeforeTheKernelSleeps) 
 
 }  // namespace
 }  // namespace velt
+
+namespace velt {
+namespace {
+
+// A virtual clock whose microseconds the test sets.
+class SteppedMicros : public platform::VirtualTickSource {
+ public:
+  uint64_t elapsedMicros() override { return micros; }
+  uint64_t micros = 0;
+};
+
+// A caller at a prompt (sleepUntil) while another task is busy all the
+// time: its byte is looked for once a millisecond, not after every OS call
+// of the busy task, and not only at the next tick (which never comes here).
+TEST(KernelDevices, ASleeperIsLookedForOnceAMillisecondWhileAnotherIsBusy) {
+  SteppedMicros ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  static int got;
+  got = -1;
+  reactor.add(fds[0], POLLIN, [&](short) {
+    char c;
+    if (read(fds[0], &c, 1) == 1) got = c;
+  });
+  kernel.createTask([&] {
+    for (;;) kernel.afterOsCall();
+  });
+  int seen = -1;
+  kernel.createTask([&] {
+    sleepUntil(1000, [](int) { return got >= 0; }, 0);
+    seen = got;
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  yield();  // the second task goes to sleep
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  for (int round = 0; round < 20; ++round) yield();
+  EXPECT_EQ(seen, -1);  // no look yet: less than a millisecond has passed
+  ticks.micros += 1000;
+  for (int round = 0; round < 2 && seen < 0; ++round) yield();
+  EXPECT_EQ(seen, 'k');
+  kernel.stopKernel();
+  reactor.remove(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace velt
