@@ -133,9 +133,9 @@ class LineBackend : public UsartPort {
   // lines, where the host does not watch CD: the line task ends the call when
   // it reads true. A caller who connects after the previous one left is put
   // through only once the host has said readyForCall (a line waiting for its
-  // next call does) or, on a direct line, has dropped DTR, so a new caller
-  // never lands in the old call nor sees its end; on a modem line the modem
-  // rings without an answer meanwhile.
+  // next call does), so a new caller never lands in the old call nor sees
+  // its end: a direct line holds the connection unanswered meanwhile, a
+  // modem line's modem rings without an answer.
   bool connectionClosed() override = 0;
   // False when the port could not be opened; the status register then reads
   // 0xFF and the driver's portOpen fails.

@@ -63,8 +63,6 @@ bool NetworkLine::service() {
       // the connection itself, after what is queued has gone out.
       hangUpCaller();
       callEnded(true);
-    } else {
-      closedSeen_ = true;
     }
   }
   if (modem_) worked |= modem_->service(now);
@@ -142,6 +140,13 @@ bool NetworkLine::connectionClosed() { return closed_; }
 void NetworkLine::readyForCall() {
   if (closed_) closedSeen_ = true;
   if (modem_) modem_->holdAnswer(false);  // may answer a ringing caller at once
+  if (held_) {
+    // The caller who came while the host wound the last call up is put
+    // through now; what it typed meanwhile waited in the socket for it.
+    held_ = false;
+    putThrough();
+    link_.resumeInput();
+  }
 }
 
 void NetworkLine::sendToCaller(uint8_t byte) {
@@ -215,7 +220,7 @@ void NetworkLine::callEnded(bool hostHungUp) {
   charset_.resetInput();
   inCall_ = false;
   closed_ = true;
-  closedSeen_ = hostHungUp;
+  closedSeen_ = false;
   // A modem line takes the next call only when the host is waiting for it
   // (readyForCall), however quickly the next caller
   // comes: nobody walks into the rest of another caller's session, nor into
@@ -226,14 +231,25 @@ void NetworkLine::callEnded(bool hostHungUp) {
 // ---- the caller's side ----
 
 bool NetworkLine::callerMayConnect() {
-  if (modem_) return !modem_->busy();
-  // A direct line waits until the host is done with the last call, so that
-  // nobody walks into the rest of another caller's session (nor sees what
-  // the host still writes while it winds the call up).
-  return !closed_ || closedSeen_;
+  // A direct line takes a caller whenever nobody is on it (callerConnected
+  // holds one who comes too early); a modem line has its modem's say.
+  return !modem_ || !modem_->busy();
 }
 
 void NetworkLine::callerConnected() {
+  // A direct line puts a caller through only once the host is done with the
+  // last call (readyForCall), so that nobody walks into the rest of another
+  // caller's session nor sees what the host still writes while it winds the
+  // call up. Until then the caller is held as on a ringing modem line: the
+  // connection is open, nothing is said to it and nothing is read from it.
+  if (!modem_ && closed_ && !closedSeen_) {
+    held_ = true;
+    return;
+  }
+  putThrough();
+}
+
+void NetworkLine::putThrough() {
   charset_.reset();
   binary_ = false;
   probe_ = CharsetProbe{};
@@ -316,6 +332,7 @@ void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
 }
 
 void NetworkLine::callerGone(LinkEnd how) {
+  held_ = false;  // a held caller who leaves was never put through
   callerWire_.reset();
   awaitingSession_ = false;
   probe_ = CharsetProbe{};

@@ -82,7 +82,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void callerConnected() override;
   void callerBytes(const uint8_t* bytes, size_t count) override;
   void callerGone(LinkEnd how) override;
-  bool wantInput() override { return !hostQueueFull(); }
+  bool wantInput() override { return !held_ && !hostQueueFull(); }
 
   // ModemLink
   void modemToHost(std::string_view bytes) override { toHost(bytes); }
@@ -101,6 +101,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
     sendTranslated(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   void sendTranslated(const uint8_t* bytes, size_t count);
+  void putThrough();
   void callerReady();
   void callBegins();
   void endProbe();
@@ -128,7 +129,8 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool binary_ = false;
   bool inCall_ = false;     // a connection is put through to the host
   bool closed_ = false;     // the last one put through has ended since
-  bool closedSeen_ = false; // the host is done with it (readyForCall, or it dropped DTR)
+  bool closedSeen_ = false; // the host is done with it (readyForCall)
+  bool held_ = false;       // direct: a caller connected before the host was done with the last call
   uint64_t callInputMark_ = 0;  // where the caller's bytes of this call begin in the host queue
   std::string text_;        // scratch: translated bytes
   std::string wire_;        // scratch: bytes for the socket

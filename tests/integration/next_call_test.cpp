@@ -1,8 +1,9 @@
 // A logged-in caller drops and the next one calls at once: the line greets
-// the new call however soon it comes, on a modem line (which answers by
-// itself) and on a direct cable (which starts the call at the first line
-// end). Against the running host on the demo board; one call each, no
-// second try.
+// the new call however soon it comes, never says BUSY and shows nothing of
+// the last call, on a modem line (which answers by itself once the host
+// waits for a call) and on a direct cable (which holds the caller until
+// then and starts the call at the first line end). Against the running
+// host on the demo board; one call each, no second try.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,6 +44,8 @@ TEST_P(NextCall, IsGreetedHoweverSoonItComes) {
     caller = calledAndGreeted(board.port(1), GetParam().direct);
     ASSERT_FALSE(::testing::Test::HasFailure());
     EXPECT_EQ(caller.all().find("BUSY"), std::string::npos) << caller.all();
+    // Nothing of the last call comes before the new call's own first line.
+    EXPECT_EQ(caller.all().rfind("Connect.\r\n", 0), 0u) << caller.all();
     // The host's modem commands never reach a caller.
     EXPECT_EQ(caller.all().find("ATZ"), std::string::npos) << caller.all();
     EXPECT_EQ(caller.all().find("ATS0=1"), std::string::npos) << caller.all();
@@ -51,7 +54,8 @@ TEST_P(NextCall, IsGreetedHoweverSoonItComes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, NextCall,
-                         ::testing::Values(NextCallLine{"telnet", false}, NextCallLine{"tcp", false}),
+                         ::testing::Values(NextCallLine{"telnet", false}, NextCallLine{"tcp", false},
+                                           NextCallLine{"telnet", true}, NextCallLine{"tcp", true}),
                          [](const auto& info) {
                            return std::string(info.param.kind) + (info.param.direct ? "_direct" : "_modem");
                          });

@@ -49,27 +49,56 @@ TEST_F(DirectLine, ClosedConnectionDropsCdAndIsReported) {
   EXPECT_EQ(rig.hostRead(), "");  // no modem, no NO CARRIER
 }
 
-TEST_F(DirectLine, NextCallerWaitsUntilTheHostHasNoticed) {
+TEST_F(DirectLine, NextCallerIsHeldUntilTheHostWaitsForACall) {
   Client first(rig.port());
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
   first.close();
   ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
   // The host is not done with the call yet, though it may have seen it end:
-  // a newcomer would walk into the old call.
+  // a newcomer would walk into the old call. It is held, never told BUSY,
+  // and what it types waits for the call.
   Client second(rig.port());
-  EXPECT_TRUE(rig.clientUntil(second, [&] { return second.eof; }));
-  EXPECT_EQ(second.input, "\r\nBUSY\r\n");
+  second.send("\r");
+  rig.pumpUntil([] { return false; }, 20);
+  EXPECT_FALSE(second.eof);
+  EXPECT_EQ(second.take(), "");
   EXPECT_FALSE(rig.carrier());
-
+  rig.hostWrite("the last call's farewell");  // goes nowhere
   EXPECT_TRUE(rig.line->connectionClosed());  // the host notices
-  Client early(rig.port());
-  EXPECT_TRUE(rig.clientUntil(early, [&] { return early.eof; }));
-  EXPECT_EQ(early.input, "\r\nBUSY\r\n");
-  rig.line->readyForCall();  // and waits for the next call
+  rig.pumpUntil([] { return false; }, 20);
+  EXPECT_FALSE(rig.carrier());
+  EXPECT_EQ(rig.hostRead(), "");
+  // A third caller meanwhile finds the line taken.
   Client third(rig.port());
+  EXPECT_TRUE(rig.clientUntil(third, [&] { return third.eof; }));
+  EXPECT_EQ(third.input, "\r\nBUSY\r\n");
+  rig.line->readyForCall();  // the host waits for the next call
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
   EXPECT_FALSE(rig.line->connectionClosed());
-  third.send("x");
+  EXPECT_EQ(hostUntil("\r"), "\r");
+  rig.hostWrite("hello\r\n");
+  EXPECT_TRUE(rig.clientUntil(second, [&] { return second.input == "hello\r\n"; })) << second.input;
+}
+
+TEST_F(DirectLine, HeldCallerWhoLeavesFreesTheLine) {
+  Client first(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  first.close();
+  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  {
+    Client impatient(rig.port());
+    rig.pumpUntil([] { return false; }, 10);
+    EXPECT_FALSE(impatient.eof);
+  }
+  rig.pumpUntil([] { return false; }, 10);
+  // Nobody is put through when nobody is there any more.
+  rig.line->readyForCall();
+  rig.pumpUntil([] { return false; }, 10);
+  EXPECT_FALSE(rig.carrier());
+  EXPECT_TRUE(rig.line->connectionClosed());
+  Client next(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  next.send("x");
   EXPECT_EQ(hostUntil("x"), "x");
 }
 
@@ -92,9 +121,12 @@ TEST_F(DirectLine, DtrDropSendsQueuedOutputThenCloses) {
   EXPECT_EQ(c.input, "logged out\r\n");
   EXPECT_FALSE(rig.carrier());
   EXPECT_TRUE(rig.line->connectionClosed());
-  // The host hung up itself, so the next caller comes straight through.
+  // The next caller is put through once the host waits for a call.
   rig.line->writeCommand(kCmdRunRts);
   Client next(rig.port());
+  rig.pumpUntil([] { return false; }, 10);
+  EXPECT_FALSE(rig.carrier());
+  rig.line->readyForCall();
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
 }
 
