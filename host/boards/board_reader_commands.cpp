@@ -116,8 +116,7 @@ int tenKeyCommand(Visit& visit) {
   bool chosen = false;
   while (!chosen && ch.endFlags == 0) {
     drawSelector(c.count, selected);
-    while (!keyReady() && ch.endFlags == 0) sleepForKey(1);
-    if (ch.endFlags != 0) break;
+    if (!awaitKey()) break;
     int key = readKey();
     switch (key) {
       case '\r':

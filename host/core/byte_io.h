@@ -44,9 +44,12 @@ int outputRoom();
 // On a line with an idle time-out (LIMITS.CFG) this is where the caller's
 // silence is counted, warned about and, at the limit, hung up.
 void sleepForInput(uint16_t ticks);
-// The same wait without the idle count, for the key loops that the idle
-// time-out does not cover. Returns the ticks it slept.
-uint16_t sleepForKey(uint16_t ticks);
+// Waits until a key is waiting on the own channel, waking as soon as it
+// comes and looking at the call's end every tick; false when the call ended
+// first. The wait is a caller's silence like any other (see sleepForInput):
+// every loop that waits for a caller's key uses this or sleepForInput, so
+// the idle time-out sees it.
+bool awaitKey();
 // Starts the own channel's idle count afresh (a key, a new call).
 void resetIdle();
 // Empties the console key pushback (start-up, tests).

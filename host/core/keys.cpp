@@ -82,20 +82,21 @@ void pollConsoleStop() {
 
 }  // namespace
 
-uint16_t sleepForKey(uint16_t ticks) {
+void sleepForInput(uint16_t ticks) {
   int channel = currentTask();
-  uint16_t before = tickCount();
-  if (channel == 0)
+  if (channel == 0) {
     sleepTicks(ticks);
-  else
-    sleepUntil(ticks, &portHasInput, portOfChannel(channel));
-  return static_cast<uint16_t>(tickCount() - before);
+    return;
+  }
+  uint16_t before = tickCount();
+  sleepUntil(ticks, &portHasInput, portOfChannel(channel));
+  watchIdle(channels[channel], static_cast<uint16_t>(tickCount() - before));
 }
 
-void sleepForInput(uint16_t ticks) {
-  uint16_t waited = sleepForKey(ticks);
-  int channel = currentTask();
-  if (channel != 0) watchIdle(channels[channel], waited);
+bool awaitKey() {
+  const ChannelContext& ch = channels[currentTask()];
+  while (!keyReady() && ch.endFlags == 0) sleepForInput(1);
+  return ch.endFlags == 0;
 }
 
 void resetIdle() {

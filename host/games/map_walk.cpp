@@ -3,7 +3,6 @@
 #include <string>
 
 #include "host/core/channel.h"
-#include "host/core/kernel.h"
 #include "host/games/map_walk.h"
 #include "host/menus/menu_dispatch.h"
 #include "host/terminal/channel_io.h"
@@ -13,7 +12,6 @@ namespace velt {
 namespace {
 
 constexpr uint8_t kBell = 0x07;
-constexpr uint16_t kKeyPollTicks = 2;
 constexpr char kCursorOn[] = "\r\n\x1b[>5l";
 
 void send(const std::string& bytes) {
@@ -48,15 +46,10 @@ MapKey mapWalkKey(MapWalkState& state, int key) {
 }
 
 int mapWalk(const MenuEntry&) {
-  const ChannelContext& ch = ownChannel();
   MapWalkState state;
   send(mapWalkScreen());
   send(drawMapWindow(state));
-  while (ch.endFlags == 0) {
-    if (!keyReady()) {
-      sleepForKey(kKeyPollTicks);
-      continue;
-    }
+  while (awaitKey()) {
     int key = readKey();
     if (key < 0) continue;
     MapKey result = mapWalkKey(state, key);

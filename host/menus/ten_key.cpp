@@ -7,7 +7,6 @@
 
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
-#include "host/core/kernel.h"
 #include "host/menus/lookup_command.h"
 #include "host/menus/menu_choice.h"
 #include "host/menus/menu_items.h"
@@ -64,16 +63,8 @@ int drawGrid(uint16_t index, const MenuItems& list) {
   return rows;
 }
 
-// Waits for one key, waking as soon as it comes (a tick at most between
-// looks at the call's end); -1 when the call ended.
-int waitKey() {
-  ChannelContext& ch = ownChannel();
-  while (ch.endFlags == 0) {
-    if (keyReady()) return readKey();
-    sleepForKey(1);
-  }
-  return -1;
-}
+// Waits for one key; -1 when the call ended.
+int waitKey() { return awaitKey() ? readKey() : -1; }
 
 enum class Outcome { None, Chosen, Jump, Off };
 

@@ -52,17 +52,8 @@ int readNumber() {
 
 void waitReturn() {
   putString("\rリターンキーを押してください.");
-  ChannelContext& ch = ownChannel();
-  bool gotReturn = false;
-  while (!gotReturn && ch.endFlags == 0) {
-    while (keyReady()) {
-      if (readKey() == '\r') {
-        gotReturn = true;
-        break;
-      }
-    }
-    if (!gotReturn) yield();
-  }
+  while (awaitKey())
+    if (readKey() == '\r') break;
   putString("\r\n");
 }
 

@@ -181,6 +181,59 @@ TEST(IdleTimeoutLine, SilentCallerIsWarnedThenHungUp) {
   EXPECT_TRUE(other.connected());
 }
 
+// The same for a member who sits silent in the card game's room or the map
+// walk (a line whose limit counts after login), while another member on a
+// line without the setting goes on there: her lines and keys keep nobody
+// but her on.
+struct IdlePlace {
+  const char* name;
+  const char* command;
+  const char* shown;       // the place's own key wait has begun
+  const char* othersKeys;  // what the other member keeps sending
+};
+
+class IdleTimeoutPlace : public ::testing::TestWithParam<IdlePlace> {};
+
+TEST_P(IdleTimeoutPlace, SilentMemberIsWarnedThenHungUpWhileTheOtherGoesOn) {
+  const IdlePlace& place = GetParam();
+  DemoBoard board("telnet", false, "sjis", "idle-timeout 1 8 login\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller taro(board.port(1));
+  Caller hanako(board.port(2));
+  ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+  ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
+  taro.send(std::string(place.command) + "\r");
+  ASSERT_TRUE(taro.expect(place.shown)) << taro.all();
+  hanako.send(std::string(place.command) + "\r");
+  ASSERT_TRUE(hanako.expect(place.shown)) << hanako.all();
+  int64_t entered = nowMs();
+  bool warned = false;
+  for (int i = 0; i < 40 && !warned; ++i) {
+    hanako.send(place.othersKeys);
+    warned = taro.expect("まもなく回線を切断します", 500);
+  }
+  ASSERT_TRUE(warned) << taro.all();
+  EXPECT_GE(nowMs() - entered, 3000);  // half of the 8 s limit
+  bool hungUp = false;
+  for (int i = 0; i < 40 && !hungUp; ++i) {
+    hanako.send(place.othersKeys);
+    hungUp = taro.expect("入力がないため回線を切断します", 500);
+  }
+  ASSERT_TRUE(hungUp) << taro.all();
+  EXPECT_GE(nowMs() - entered, 7000);
+  untilClosed(taro);
+  EXPECT_FALSE(taro.connected());
+  hanako.send(place.othersKeys);
+  EXPECT_FALSE(hanako.expect("まもなく回線を切断します", 2000)) << hanako.all();
+  EXPECT_TRUE(hanako.connected());
+  EXPECT_EQ(board.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, IdleTimeoutPlace,
+                         ::testing::Values(IdlePlace{"CardGameRoom", "UNO", "終了は '//' です.", "hello\r"},
+                                           IdlePlace{"MapWalk", "RPG", "\x1b[1;1H", "6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace velt::itest
 

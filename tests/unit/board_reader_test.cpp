@@ -9,6 +9,7 @@
 #include "host/boards/board_reader_internal.h"
 #include "host/core/kernel.h"
 #include "platform/os_call.h"
+#include "platform/tick_source.h"
 #include "tests/unit/support/menus_fixture.h"
 #include "tests/unit/support/reader_fixture.h"
 
@@ -627,6 +628,27 @@ TEST_F(BoardReaderTest, TenKeySelectorWakesOnTheKeyAtOnce) {
   ASSERT_TRUE(finish());
   EXPECT_TRUE(has(output(), " 戻る \x1b[33;7m読む\x1b[m"));
   EXPECT_EQ(result, -1);
+}
+
+TEST_F(BoardReaderTest, TenKeySelectorCountsTheCallersSilence) {
+  buildBoard("BBS1", numbered(2));
+  member.options = kOptionColour | kOptionTenKey;
+  ChannelContext& ch = channels[1];
+  ch.idleLimitSeconds = 120;
+  ch.idleAfterLogin = true;
+  ch.statusFlags |= kStatusOnLine | kStatusLoggedIn;
+  sim.clearLogs();
+  startOnChannel1([this] { result = readBoard(0); });
+  auto shown = [this](const char* text) { return output().find(text) != std::string::npos; };
+  ASSERT_TRUE(runUntil([&] { return shown("\x1b[33;7m"); })) << output();
+  const int second = platform::kTicksPerSecond;
+  passTicks(58 * second);
+  EXPECT_FALSE(shown("まもなく回線を切断します"));
+  EXPECT_TRUE(runUntil([&] { return shown("まもなく回線を切断します"); }, 4 * second)) << output();
+  passTicks(58 * second);
+  EXPECT_FALSE(shown("入力がないため回線を切断します"));
+  EXPECT_TRUE(runUntil([&] { return shown("入力がないため回線を切断します"); }, 4 * second)) << output();
+  EXPECT_TRUE(finish());
 }
 
 // ---- automatic reading ----

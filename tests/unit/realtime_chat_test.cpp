@@ -10,6 +10,7 @@
 
 #include "host/menus/who_list.h"
 #include "host/realtime/chat_room.h"
+#include "platform/tick_source.h"
 #include "tests/unit/realtime_test_support.h"
 
 namespace velt {
@@ -503,6 +504,40 @@ TEST_F(ChatTest, OtherRoomsNeverCallTheGame) {
   EXPECT_TRUE(gameLog.taken.empty());
   EXPECT_EQ(gameLog.asked + gameLog.left + gameLog.emptied, 0);
   EXPECT_NE(out(1).find("\r[Taro] 3 \r\n"), std::string::npos);
+}
+
+// The idle time-out in a room counts the caller's own silence: the others'
+// lines arriving do not keep a silent caller on, a key of its own does.
+TEST_F(ChatTest, OthersLinesDoNotKeepASilentCallerOnButAKeyDoes) {
+  const int second = platform::kTicksPerSecond;
+  channels[1].idleLimitSeconds = 120;
+  channels[1].idleAfterLogin = true;
+  start(room(1), [] {
+    while (channels[1].room != 1) sleepTicks(1);
+    enterRoom(1);
+  });
+  ASSERT_TRUE(inside(1, 1));
+  ASSERT_TRUE(inside(2, 1));
+  // Hanako talks every 5 s; Taro says nothing.
+  auto talkFor = [&](int seconds) {
+    for (int s = 0; s < seconds; s += 5) {
+      port(2).queueInput("chat\r");
+      passTicks(5 * second);
+    }
+  };
+  talkFor(55);
+  EXPECT_EQ(out(1).find("まもなく回線を切断します"), std::string::npos);
+  talkFor(10);
+  ASSERT_NE(out(1).find("[Hanako] chat"), std::string::npos);
+  ASSERT_TRUE(see(1, "まもなく回線を切断します", 1)) << out(1);
+  // A key of Taro's own, not yet a line: the count starts afresh.
+  port(1).queueInput("x");
+  talkFor(110);
+  EXPECT_EQ(out(1).find("入力がないため回線を切断します"), std::string::npos);
+  talkFor(15);
+  EXPECT_TRUE(see(1, "入力がないため回線を切断します", 1)) << out(1);
+  EXPECT_TRUE(runUntil([this] { return done[1]; }));
+  EXPECT_TRUE(see(2, "さんが退室しました(回線切断).")) << out(2);
 }
 
 }  // namespace
