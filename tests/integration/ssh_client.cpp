@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -102,6 +103,25 @@ void SshClient::send(const std::string& bytes) {
   }
 }
 
+size_t SshClient::sendWithin(const std::string& bytes, int timeoutMs) {
+  if (master_ < 0) return 0;
+  // A blocking write to a terminal waits until all of it has gone.
+  int flags = fcntl(master_, F_GETFL);
+  fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  int64_t end = nowMs() + timeoutMs;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd p{master_, POLLOUT, 0};
+    int64_t left = end - nowMs();
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left < 50 ? left : 50)) < 0) break;
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+  }
+  fcntl(master_, F_SETFL, flags);
+  return done;
+}
+
 int SshClient::wait(int timeoutMs) {
   if (pid_ <= 0) return -1;
   if (status_ >= 0) return status_;
@@ -116,6 +136,10 @@ int SshClient::wait(int timeoutMs) {
     }
   }
   return -1;
+}
+
+void SshClient::freeze(bool on) {
+  if (pid_ > 0 && status_ < 0) kill(pid_, on ? SIGSTOP : SIGCONT);
 }
 
 std::string SshClient::errors() const { return errPath_.empty() ? std::string() : readFile(errPath_); }

@@ -27,12 +27,18 @@ class SshClient {
   // has ended.
   bool expect(const std::string& text, int timeoutMs = 15000);
   void send(const std::string& bytes);
+  // The same for a client that may stop taking keys: gives up after
+  // timeoutMs; how many bytes went.
+  size_t sendWithin(const std::string& bytes, int timeoutMs);
   // Everything ssh wrote on the terminal so far.
   const std::string& all() const { return got_; }
   // Waits for ssh to end; its exit status, or -1 when it had to be killed.
   int wait(int timeoutMs);
   // What ssh wrote on its standard error.
   std::string errors() const;
+  // Stops the ssh process (SIGSTOP) or lets it go on: a client that takes
+  // nothing from its connection any more, as a suspended one does.
+  void freeze(bool on);
 
  private:
   bool readSome(int timeoutMs);

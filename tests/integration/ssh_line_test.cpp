@@ -303,6 +303,67 @@ TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
   EXPECT_EQ(board.stop(), 0);
 }
 
+// A caller that takes no output for a minute is taken to have gone: the
+// host hangs the line up (not earlier: a slow reader is no stalled one),
+// serves the other lines meanwhile, and the line answers the next caller.
+// Two ways to stop reading: the caller's terminal takes nothing (the SSH
+// window shuts while the client still talks), or the client itself stops.
+struct StallCase {
+  const char* name;
+  bool freezeClient;
+};
+
+class SshStall : public ::testing::TestWithParam<StallCase> {
+ protected:
+  void SetUp() override { VELT_NEED_SSH(); }
+};
+
+TEST_P(SshStall, CallerTakingNoOutputForAMinuteIsHungUpAndTheLineAnswersAgain) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  auto stuck = std::make_unique<SshClient>(board.port(1));
+  ASSERT_TRUE(signIn(*stuck, "TARO", "taro")) << stuck->all() << stuck->errors();
+  // Far more help text (some 640 bytes each, 3.8 MB in all) than the
+  // client's SSH window holds, never read; the keys themselves stay within
+  // what the host's side takes before its own window shuts (32 KB).
+  std::string keys;
+  for (int i = 0; i < 6000; ++i) keys += "?\r";
+  ASSERT_EQ(stuck->sendWithin(keys, 20000), keys.size());
+  if (GetParam().freezeClient) {
+    // The client has passed the keys on once the host answers the first
+    // ones; then it stops altogether.
+    ASSERT_TRUE(stuck->expect("Command?")) << stuck->all();
+    usleep(500000);
+    stuck->freeze(true);
+  }
+  int64_t stalled = nowMs();
+  // Half a minute in: the other lines are served as ever, and TARO is on.
+  usleep(30000000);
+  {
+    Caller other = answeredCaller(board.port(3));
+    ASSERT_TRUE(logIn(other, "HANAKO", "hanako")) << other.all();
+    other.send("WHO\r");
+    EXPECT_TRUE(other.expect("TARO")) << other.all();
+    other.send("BYE\r");
+    EXPECT_TRUE(other.expect("ご利用ありがとうございました.")) << other.all();
+  }
+  EXPECT_EQ(board.host().output().find(" ch.1 hangup"), std::string::npos) << board.host().output();
+  ASSERT_TRUE(board.host().waitForOutput(" ch.1 hangup", 60000)) << board.host().output();
+  int64_t heldFor = nowMs() - stalled;
+  EXPECT_GE(heldFor, 59000);
+  EXPECT_LE(heldFor, 75000);
+  stuck.reset();
+  // The line answers the next caller at once.
+  SshClient next(board.port(1));
+  EXPECT_TRUE(signIn(next, "TARO", "taro")) << next.all() << next.errors();
+  EXPECT_EQ(board.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SshLine, SshStall,
+                         ::testing::Values(StallCase{"TerminalStopsReading", false},
+                                           StallCase{"ClientStops", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The per-address limits of LIMITS.CFG hold for ssh lines as for telnet
 // lines: a second connection from an address that already has one is
 // turned away before any SSH is spoken, and the signed-in caller goes on.
