@@ -2,6 +2,7 @@
 
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
+#include "host/core/open_channels.h"
 #include "platform/console.h"
 #include "platform/dos_clock.h"
 
@@ -76,6 +77,7 @@ void clockTask() {
     if (sleep == 0) continue;
     sleepTicks(sleep);
     clockBuzzerStep();
+    showRefusalNote();
   }
 }
 

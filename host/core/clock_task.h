@@ -1,6 +1,7 @@
 // The clock task: keeps clockStamp from the tick count (56 ticks a second),
 // re-reading the operating system's time once a minute, sounds the console
-// buzzer for an operator call, and runs the card game's due steps.
+// buzzer for an operator call, shows the console's note of a refused caller,
+// and runs the card game's due steps.
 #pragma once
 
 #include <cstdint>

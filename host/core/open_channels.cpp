@@ -29,6 +29,7 @@ struct LineDevices {
   std::unique_ptr<platform::AddressLimits> limits;
   std::unique_ptr<platform::LineBackend> ports[kMaxSerialLines];
   uint32_t bitRates[kMaxSerialLines] = {};
+  std::string refusalNote;  // the console's note of the last refusal, until a task shows it
 };
 LineDevices lineDevices;
 
@@ -89,13 +90,14 @@ void installLine(int ch, platform::LineConfig config, platform::Reactor& reactor
   lineDevices.bitRates[ch - 1] = config.bitRate;
 }
 
-// The console notes every caller the limits turn away.
+// Every caller the limits turn away is logged, and the console notes the
+// last one (showRefusalNote). This runs in the line's event handler, between
+// two tasks: it must not wait for the console, which a task may hold.
 void noteRefusal(const std::string& address, platform::Admission why) {
   const char* reason = why == platform::Admission::TooManyAttempts      ? "接続が多すぎます"
                        : why == platform::Admission::TooManyConnections ? "同時接続が多すぎます"
                                                                         : "ログイン失敗が多すぎます";
-  std::string text = "\x1b[24;1H\x1b[K" + address + " を断りました (" + reason + ").";
-  consolePutString(text.c_str());
+  lineDevices.refusalNote = address + " を断りました (" + reason + ").";
   platform::logEvent(platform::kHostEvent, "refused", "address=" + address + " reason=" + reason);
 }
 
@@ -112,6 +114,15 @@ void makeLimits() {
 }
 
 }  // namespace
+
+void showRefusalNote() {
+  if (lineDevices.refusalNote.empty()) return;
+  // On the bottom row, the cursor put back where it was: the operator may be
+  // typing in a call of the console's own.
+  std::string text = "\x1b[s\x1b[24;1H\x1b[K" + lineDevices.refusalNote + "\x1b[u";
+  lineDevices.refusalNote.clear();
+  consolePutString(text.c_str());
+}
 
 uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::TickSource& ticks) {
   consolePutString("console をオープンしました.\r\n");

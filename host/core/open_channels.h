@@ -26,5 +26,9 @@ void closeChannels();
 // What the line of channel ch found out about its current call (the
 // caller's character set on an auto line); empty when nothing.
 std::string lineCallNote(int ch);
+// Shows on the console the note of the last caller the limits turned away,
+// when one is waiting. The refusal happens in a line's event handler, where
+// nothing may wait for the console; a task (the clock task) calls this.
+void showRefusalNote();
 
 }  // namespace velt

@@ -20,6 +20,7 @@
 
 #include "tests/integration/demo_board.h"
 #include "tests/integration/ssh_client.h"
+#include "tests/integration/tmux_screen.h"
 #include "tests/peer_programs.h"
 
 namespace velt::itest {
@@ -172,26 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a real UTF-8 terminal: tmux running telnet ----
 
-class Tmux {
- public:
-  explicit Tmux(const std::string& command) : socket_("velt-auto-" + std::to_string(getpid())) {
-    run("new-session -d -x 100 -y 30 '" + command + "'");
-  }
-  ~Tmux() { run("kill-server"); }
-  std::string screen() { return commandOutput(prefix() + "capture-pane -p -J 2>/dev/null"); }
-
- private:
-  std::string prefix() const { return "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null "; }
-  void run(const std::string& args) { (void)!system((prefix() + args + " >/dev/null 2>&1").c_str()); }
-  std::string socket_;
-};
-
 TEST(AutoCharsetTerminal, TmuxInAUtf8LocaleGetsUtf8) {
   VELT_NEED_PEERS("tmux and inetutils-telnet", "/usr/bin/tmux", "/usr/bin/telnet");
   // The fallback is Shift-JIS: UTF-8 text proves that the terminal answered.
   DemoBoard board(std::vector<DemoLine>{{"telnet", "auto sjis"}, {"telnet"}, {"telnet"}});
   ASSERT_TRUE(board.ready()) << board.host().output();
-  Tmux tmux("/usr/bin/telnet 127.0.0.1 " + std::to_string(board.port(1)));
+  Tmux tmux("/usr/bin/telnet 127.0.0.1 " + std::to_string(board.port(1)), 100, 30, "auto");
   std::string screen;
   for (int i = 0; i < 100 && screen.find(kWelcomeUtf8) == std::string::npos; ++i) {
     usleep(100000);

@@ -1,10 +1,15 @@
-// The host's console on a pseudo-terminal, as the operator sees it.
+// The host's console on a pseudo-terminal or in tmux, as the operator sees it.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <string>
 
+#include "tests/integration/demo_board.h"
 #include "tests/integration/host_process.h"
 #include "tests/integration/pty_program.h"
+#include "tests/integration/tmux_screen.h"
+#include "tests/peer_programs.h"
 
 namespace velt::itest {
 namespace {
@@ -27,6 +32,38 @@ TEST(ConsoleScreen, TheTableShowsTheBgLabelWhileAJobRuns) {
   ASSERT_TRUE(host.expect("[Yes]"));
   host.send("Y\r");
   EXPECT_EQ(host.wait(15000), 0) << host.output();
+}
+
+// A caller the limits turn away is noted on the console's bottom row, and
+// the operator typing in a call of the console's own goes on where the
+// cursor was: the note never lands in the operator's call.
+TEST(ConsoleScreen, RefusedCallersNoteLeavesTheOperatorsCallAlone) {
+  VELT_NEED_PEERS("tmux", "/usr/bin/tmux");
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "connections-per-address 1\n", ports));
+  Tmux console("cd " + dir.path() + " && exec " + VELT_HOST_BINARY + " VELT.CFG", 80, 25, "console");
+  auto screenShows = [&](const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
+      usleep(100000);
+      screen = console.screen();
+    }
+    return screen.find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(screenShows("Multi Channel Host Program")) << console.screen();
+  console.type("l");  // the operator's own call
+  ASSERT_TRUE(screenShows("User_ID :")) << console.screen();
+  console.type("SYSOP\r");
+  ASSERT_TRUE(screenShows("PassWord:")) << console.screen();
+  Caller first = answeredCaller(ports[1]);
+  Caller second(ports[2]);  // a second connection from the same address
+  ASSERT_TRUE(screenShows("127.0.0.1 ")) << console.screen();
+  console.type("abc");
+  ASSERT_TRUE(screenShows("PassWord:xxx")) << console.screen();
+  std::string screen = console.screen();
+  size_t note = screen.find("127.0.0.1 ");
+  EXPECT_EQ(screen.find("xxx", note), std::string::npos) << screen;
 }
 
 }  // namespace
