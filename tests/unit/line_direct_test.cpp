@@ -19,6 +19,14 @@ struct DirectLine : ::testing::Test {
     ASSERT_TRUE(rig.open(LineKind::Tcp, kDirect)) << rig.error;
     rig.openPort();
   }
+  // A caller connects and leaves again; the host has not waited for the
+  // next call since.
+  bool callComesAndGoes() {
+    Client first(rig.port());
+    if (!rig.pumpUntil([&] { return rig.carrier(); })) return false;
+    first.close();
+    return rig.pumpUntil([&] { return !rig.carrier(); });
+  }
   std::string hostUntil(const std::string& text) {
     std::string got;
     rig.hostReadUntil(got, [&](const std::string& g) { return contains(g, text); });
@@ -50,10 +58,7 @@ TEST_F(DirectLine, ClosedConnectionDropsCdAndIsReported) {
 }
 
 TEST_F(DirectLine, NextCallerIsHeldUntilTheHostWaitsForACall) {
-  Client first(rig.port());
-  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
-  first.close();
-  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  ASSERT_TRUE(callComesAndGoes());
   // The host is not done with the call yet, though it may have seen it end:
   // a newcomer would walk into the old call. It is held, never told BUSY,
   // and what it types waits for the call.
@@ -81,10 +86,7 @@ TEST_F(DirectLine, NextCallerIsHeldUntilTheHostWaitsForACall) {
 }
 
 TEST_F(DirectLine, HeldCallerWhoLeavesFreesTheLine) {
-  Client first(rig.port());
-  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
-  first.close();
-  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  ASSERT_TRUE(callComesAndGoes());
   {
     Client impatient(rig.port());
     rig.pumpUntil([] { return false; }, 10);
