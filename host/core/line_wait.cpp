@@ -110,10 +110,12 @@ void waitForCall() {
       w.refresh = false;
     }
     // Nothing left to read, in the ring or in the device (a NO CARRIER has
-    // been acted on): the line learns that the host is done with the last
-    // call and waits for the next one.
+    // been acted on), and nothing left to send (the last call's final
+    // bytes, the modem set-up): the line learns that the host is done with
+    // the last call and waits for the next one. Bytes still in the ring
+    // would go to the next caller.
     UsartPort* device = portDevice(port);
-    if (device && !(portStatus(port) & kRxRdy)) device->readyForCall();
+    if (device && !(portStatus(port) & kRxRdy) && portTxRoom(port) == kRingSize) device->readyForCall();
     sleepTicks(kWaitPollTicks);
   }
   setLineState(kStateConnected);

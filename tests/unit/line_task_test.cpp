@@ -266,6 +266,23 @@ TEST_F(LineFixture, ConnectEndsTheWaitWithTheSpeedAsNote) {
   EXPECT_TRUE(line().statusFlags & kStatusOnLine);
 }
 
+// The wait tells the line the host is ready for the next call only once the
+// last call's bytes have left the ring: on a direct line the next caller is
+// put through then, and must not receive them.
+TEST_F(LineFixture, ReadyForTheNextCallOnlyOnceTheLastBytesAreOut) {
+  line().lineOptions = kLineDirectCable;
+  sim.setTxReady(false);
+  const char tail[] = "the last call's last words";
+  for (const char* p = tail; *p; ++p) portPut(0, static_cast<uint8_t>(*p));
+  startLine([] { waitForCall(); });
+  run(60);
+  EXPECT_EQ(sim.readyCalls(), 0);
+  sim.setTxReady(true);
+  ASSERT_TRUE(runUntil([&] { return sim.readyCalls() > 0; }, 100));
+  EXPECT_EQ(sim.outputText(), tail);
+  EXPECT_FALSE(taskDone);
+}
+
 TEST_F(LineFixture, BareConnectShowsThreeHundred) {
   startLine([] { waitForCall(); });
   sim.queueInput("CONNECT\r");

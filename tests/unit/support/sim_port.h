@@ -72,6 +72,7 @@ class SimPort : public UsartPort {
   size_t byteWrites() const { return byteWrites_; }
   uint32_t bitRate() const { return bitRate_; }
   bool binary() const { return binary_; }
+  int readyCalls() const { return readyCalls_; }  // how often the host said it waits for a call
   void clearLogs() {
     commands_.clear();
     output_.clear();
@@ -136,12 +137,14 @@ class SimPort : public UsartPort {
 
   void setBitRate(uint32_t bitsPerSecond) override { bitRate_ = bitsPerSecond; }
   void setBinary(bool on) override { binary_ = on; }
+  void readyForCall() override { ++readyCalls_; }
 
  private:
   std::deque<uint8_t> input_;
   std::vector<uint8_t> commands_;
   std::vector<uint8_t> output_;
   uint8_t held_ = 0;
+  int readyCalls_ = 0;
   bool txReady_ = true;
   bool dsr_ = true;
   bool cd_ = true;
