@@ -110,7 +110,10 @@ TEST(Install, SystemdFindsNothingToSayAboutTheUnit) {
       << readFile(out);
   std::string unit = prefix + "/lib/systemd/system/hekito.service";
   EXPECT_NE(readFile(unit).find("\nExecStart=" + prefix + "/bin/hekito --plain-log VELT.CFG\n"), std::string::npos);
-  EXPECT_EQ(shell("/usr/bin/systemd-analyze verify '" + unit + "'", out), 0) << readFile(out);
+  // The unit's Documentation= pages are looked up with man(1): the ones
+  // installed beside it, not whatever this machine has installed.
+  EXPECT_EQ(shell("MANPATH='" + prefix + "/share/man' /usr/bin/systemd-analyze verify '" + unit + "'", out), 0)
+      << readFile(out);
   EXPECT_EQ(readFile(out), "");
 }
 
