@@ -275,8 +275,8 @@ TEST_F(SshLine, BadCallersNeitherBreakTheHostNorTheOtherLines) {
 }
 
 // A caller whose client stops reading holds only its own line: the others
-// work on, and once it leaves the line answers again. (A direct line: the
-// host hangs up at once and the next caller finds the line ready.)
+// work on, and once it leaves the line answers the next caller. (A direct
+// line: the host hangs up at once and holds the next caller until then.)
 TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
   DemoBoard board(std::vector<DemoLine>{{"ssh", "sjis", true}, {"ssh"}, {"telnet"}});
   ASSERT_TRUE(board.ready());
@@ -293,13 +293,10 @@ TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
     other.send("WHO\r");
     EXPECT_TRUE(other.expect("TARO")) << other.all();
   }  // the stuck client is killed: its connection closes
-  bool answered = false;
-  for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
-    SshClient c(board.port(1));
-    answered = startDirectCall(c);
-    if (!answered) usleep(500000);
-  }
-  EXPECT_TRUE(answered);
+  // One call, at once: the direct line holds it until the host has wound
+  // the stuck call up.
+  SshClient next(board.port(1));
+  EXPECT_TRUE(startDirectCall(next)) << next.all() << next.errors();
   EXPECT_EQ(board.stop(), 0);
 }
 

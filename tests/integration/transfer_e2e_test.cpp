@@ -699,16 +699,11 @@ TEST_F(TransferCall, MailAttachmentFromSbToRb) {
   }  // A direct line is not hung up by the host: the caller leaves.
   std::filesystem::remove(files.file("Mail.Bin"));
 
-  // The line takes the next caller once the host has seen the last one go.
-  std::unique_ptr<CallerLine> hanako;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    hanako = std::make_unique<CallerLine>(host.port());
-    hanako->send("\r");
-    if (hanako->expect("User_ID :", 3000)) break;
-    hanako.reset();
-    usleep(300000);
-  }
-  ASSERT_TRUE(hanako);
+  // The next caller calls once, at once: a direct line holds him until the
+  // host has wound the last call up, and never answers BUSY.
+  auto hanako = std::make_unique<CallerLine>(host.port());
+  hanako->send("\r");
+  ASSERT_TRUE(hanako->expect("User_ID :", 10000)) << hanako->transcript();
   hanako->send("HANAKO\r");
   ASSERT_TRUE(hanako->expect("PassWord:"));
   hanako->send("hanako\r");
