@@ -13,6 +13,7 @@
 #include "host/sysop/operator_commands.h"
 #include "host/terminal/channel_io.h"
 #include "shared/fixed_string.h"
+#include "shared/sjis_text.h"
 
 namespace velt {
 
@@ -23,6 +24,31 @@ constexpr int kChoiceLimit = 10;
 constexpr uint16_t kNoNumber = 0xFFFF;  // never a slot of the host's list
 
 bool lineLost() { return ownChannel().endFlags != 0; }
+
+// True when a member other than `self` has the ID (letter case aside).
+bool idTakenBesides(const std::string& id, const MemberRecord* self) {
+  OwnerGuard guard(memberListLock);
+  for (const MemberRecord* other = memberList.front(); other != nullptr; other = memberList.next(other))
+    if (other != self && equalsIgnoreAsciiCase(fixedString(other->id), id)) return true;
+  return false;
+}
+
+// A changed ID must stay the member's own: the login takes the first member
+// with an ID, so a second one could never log in and would get the first
+// one's mail. A taken ID is refused and the old one kept.
+void editMemberId(MemberRecord& m, const MemberRecord* self) {
+  // Typed into a copy: the record itself never holds a taken ID, not even
+  // for the moment of the check.
+  MemberRecord edited = m;
+  editMemberField(edited.id, sizeof edited.id, 8, "ユーザーＩＤ");
+  std::string id = fixedString(edited.id);
+  if (id == fixedString(m.id)) return;
+  if (idTakenBesides(id, self)) {
+    colourLine("そのＩＤは他の会員が使っています.", kAttrRed);
+    return;
+  }
+  setFixedString(m.id, id);
+}
 
 // A new record in the lowest free slot, its USER.DAT record zeroed; nullptr
 // when the list is full. Its ID stays empty in the list (no login can find
@@ -154,7 +180,7 @@ Leave runScreen(const MenuEntry& entry, MemberRecord* m, const MemberRecord* blo
         if (m->id[0] != 0 && m->logName[0] != 0) return Leave::Keep;
         colourLine("未入力項目があります.", kAttrRed);
         break;
-      case 1: editMemberField(m->id, sizeof m->id, 8, "ユーザーＩＤ"); break;
+      case 1: editMemberId(*m, block); break;
       case 2: editMemberField(m->password, sizeof m->password, 8, "パスワード"); break;
       case 3: editMemberField(m->logName, sizeof m->logName, 18, "ログネーム"); break;
       case 4: editLevel(*m); break;

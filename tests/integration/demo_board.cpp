@@ -238,4 +238,12 @@ bool enterBoard(Caller& caller, const std::string& id, const std::string& passwo
   return caller.expect("/Command?(?:Help):");
 }
 
+void openMemberMaintenance(Caller& sysop, const std::string& id) {
+  sysop.send("MEMBER\r");
+  ASSERT_TRUE(sysop.expect("ＩＤの一覧を見ますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("\r");
+  ASSERT_TRUE(sysop.expect("User_ID :"));
+  sysop.send(id + "\r");
+}
+
 }  // namespace velt::itest

@@ -155,4 +155,8 @@ bool logIn(Caller& caller, const std::string& id, const std::string& password);
 // Logs the member in and enters the board by its jump name (FREE, FILES).
 bool enterBoard(Caller& caller, const std::string& id, const std::string& password, const std::string& board);
 
+// The operator, logged in at a menu, opens member maintenance for the ID
+// (without the ID list).
+void openMemberMaintenance(Caller& sysop, const std::string& id);
+
 }  // namespace velt::itest

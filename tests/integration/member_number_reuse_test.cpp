@@ -77,15 +77,6 @@ void expectNoTaroMailFiles(const DemoBoard& board) {
     EXPECT_FALSE(fileExists(mailFile(board, kTaro, extension))) << extension;
 }
 
-// The operator opens member maintenance for the ID (without the ID list).
-void openMemberMaintenance(Caller& sysop, const std::string& id) {
-  sysop.send("MEMBER\r");
-  ASSERT_TRUE(sysop.expect("ＩＤの一覧を見ますか？(Yes/[No]):")) << sysop.unread();
-  sysop.send("\r");
-  ASSERT_TRUE(sysop.expect("User_ID :"));
-  sysop.send(id + "\r");
-}
-
 // The operator logs in and deletes TARO with member maintenance.
 void deleteTaro(Caller& sysop) {
   ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
