@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/integration/demo_board.h"
 #include "tests/integration/host_process.h"
 #include "tests/integration/service_run.h"
@@ -230,7 +232,7 @@ TEST(EventLog, HostStartedOutsideTheBoardWarnsOfTheMissingDataDirectory) {
   ASSERT_GE(lines.size(), 2u) << host.output();
   EXPECT_EQ(lines[0].keyWord, "start");
   EXPECT_EQ(lines[1].channel + " " + lines[1].keyWord + " " + lines[1].detail,
-            "host warning data directory DATA/ not found in " + elsewhere.path() +
+            "host warning data directory DATA/ not found in " + std::filesystem::canonical(elsewhere.path()).string() +
                 ": no member can log in and nothing is saved (start the host in the board's directory)");
   EXPECT_TRUE(listDir(elsewhere.path()).empty());
 }
