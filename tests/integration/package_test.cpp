@@ -102,7 +102,7 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
 // any word it says fails the test. ExecStart names the program installed
 // under the prefix, which the checker also looks for.
 TEST(Install, SystemdFindsNothingToSayAboutTheUnit) {
-  VELT_NEED_PEERS("systemd", "/usr/bin/systemd-analyze");
+  VELT_NEED_PEERS("systemd and man-db", "/usr/bin/systemd-analyze", "/usr/bin/man");
   TempDir work;
   std::string out = work.file("out.txt");
   std::string prefix = work.file("prefix");
