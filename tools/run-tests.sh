@@ -5,8 +5,8 @@
 # VELT_JOBS sets the parallel build and test jobs (default: all cores).
 # VELT_BUILD_DIR names the build directory (default "build"; the sanitizer
 # build goes to "<dir>-asan", the fuzzing build to "<dir>-fuzz").
-# VELT_REQUIRE_PEERS=1 (set by CI) turns a test's skip for a missing peer
-# program (lrzsz, the telnet client) into a failure.
+# A test whose peer program (lrzsz, the telnet client, ...) is missing fails;
+# tools/install-deps.sh installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELT_JOBS:-$(nproc)}
