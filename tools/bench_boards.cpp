@@ -155,12 +155,7 @@ class ReaderBench {
   ~ReaderBench() {
     platform::setOsCallHook(nullptr);
     kernel_.reset();
-    platform::setConsoleBackend(nullptr);
-    resetSerialDriver();
-    channels = {};
-    channelCount = 1;
-    boardList = {};
-    menuSlots.clear();
+    test::resetBoardTables();
   }
 
   // Board b in the board list with every right, and its files.

@@ -120,12 +120,7 @@ ChannelRig::ChannelRig() {
 
 ChannelRig::~ChannelRig() {
   logStop();
-  platform::setConsoleBackend(nullptr);
-  resetSerialDriver();
-  channels = {};
-  channelCount = 1;
-  boardList = {};
-  menuSlots.clear();
+  test::resetBoardTables();
   env = EnvConfig{};
 }
 

@@ -10,6 +10,8 @@
 
 #include "host/core/channel.h"
 #include "host/core/host_env.h"
+#include "host/serial/serial_driver.h"
+#include "platform/console.h"
 #include "shared/member_records.h"
 
 namespace velt::test {
@@ -46,6 +48,18 @@ inline BoardDirs makeBoardDirs(const std::string& root) {
   env.maxMembers = 10;
   boardList = {};
   return dirs;
+}
+
+// Puts back the host-wide tables a run on the scratch board changed: the
+// console backend, the serial driver, the channels, the board list and the
+// menu slots.
+inline void resetBoardTables() {
+  platform::setConsoleBackend(nullptr);
+  resetSerialDriver();
+  channels = {};
+  channelCount = 1;
+  boardList = {};
+  menuSlots.clear();
 }
 
 // TARO (member number 1, log name "Taro") on channel 1, a direct cable, with
