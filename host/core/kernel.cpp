@@ -223,12 +223,11 @@ bool TaskKernel::sleeperLookDue() {
 // a block is in the ring at its next turn. A task switched out in the middle
 // of its work (an OS call) goes on queueing, and the console's task 0 has
 // no line of its own, so a streaming sender's output leaves in large pieces
-// instead of one block at a time. The
-// descriptors themselves are looked at once per tick, and at the end of a
-// round in which the services moved nothing while a line task waits in a
-// yield loop (a transfer engine waiting for its answer, a writer waiting
-// for room): what it waits for is then seen within one round of the busy
-// tasks, not one tick later. For a caller at a prompt (sleepUntil) the
+// instead of one block at a time. The descriptors themselves are looked at
+// once per tick, and at the end of a round in which the services moved
+// nothing while a line task waits in a yield loop (a transfer engine waiting
+// for its answer, a writer waiting for room): what it waits for is then seen
+// within one round of the busy tasks, not one tick later. For a caller at a prompt (sleepUntil) the
 // look comes once a millisecond at most (whatever the services moved), so
 // that a busy task's many small OS calls are not each followed by a poll.
 void TaskKernel::lookAtDevices(bool moved) {
