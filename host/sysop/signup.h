@@ -41,8 +41,10 @@ std::string formatMemberId(uint16_t counter, std::string_view header);
 // one of the 65536 numbers gives a taken ID (the counter is then as it was).
 int generateMemberId(MemberRecord& record, std::string_view header);
 
-// The counter value of a typed number: its low 16 bits, negative numbers
-// wrapping as they do in 16 bits; 0 for text that is not a number.
+// The counter value of a typed number (its leading digits, after blanks and a
+// sign); 0 for text that is not a number and for a number the 16-bit counter
+// cannot hold (negative or above 65535), so that 65537 is refused instead of
+// silently becoming 1.
 uint16_t counterValue(const char* text);
 
 // Registers kinds 125 and 126 with the menu engine.

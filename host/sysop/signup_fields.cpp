@@ -18,6 +18,7 @@ namespace {
 constexpr int kYes = 0, kNo = 1;  // askYesNo's answers (2 is cancel, -1 anything else)
 constexpr int kIdWidth = 8;
 constexpr int kCounterLimit = 10;
+constexpr uint32_t kCounterMax = 0xFFFF;
 
 bool lineLost() { return ownChannel().endFlags != 0; }
 
@@ -83,9 +84,13 @@ uint16_t counterValue(const char* text) {
   while (*p == ' ') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
-  uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10 + (*p - '0'));
-  return negative ? static_cast<uint16_t>(-value) : value;
+  uint32_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<uint32_t>(*p - '0');
+    if (value > kCounterMax) return 0;  // no wrap into a small, valid-looking number
+  }
+  if (negative && value != 0) return 0;
+  return static_cast<uint16_t>(value);
 }
 
 void setIdCounter() {

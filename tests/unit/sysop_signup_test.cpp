@@ -357,10 +357,14 @@ TEST_F(Signup, CounterSetting) {
     uint16_t after;
     const char* message;
   };
-  for (Case c : {Case{"0", 0, "カウンタを変更しました."}, Case{"70000", 4464, "カウンタを変更しました."},
+  // A number the 16-bit counter cannot hold is refused like any other bad
+  // number: 65537 never becomes 1, -1 never 65535.
+  for (Case c : {Case{"0", 0, "カウンタを変更しました."}, Case{"65535", 65535, "カウンタを変更しました."},
                  Case{"41", 41, "カウンタは変更しません."}, Case{"abc", 41, "異常な数値です."},
                  Case{"", 41, "異常な数値です."}, Case{"65536", 41, "異常な数値です."},
-                 Case{"-1", 65535, "カウンタを変更しました."}, Case{"12x", 12, "カウンタを変更しました."}}) {
+                 Case{"65537", 41, "異常な数値です."}, Case{"70000", 41, "異常な数値です."},
+                 Case{"9999999999", 41, "異常な数値です."}, Case{"-1", 41, "異常な数値です."},
+                 Case{"+7", 7, "カウンタを変更しました."}, Case{"12x", 12, "カウンタを変更しました."}}) {
     SCOPED_TRACE(c.typed);
     veltLog.idCounter = 41;
     std::string out = run(setIdCounter, std::string(c.typed) + "\r");
