@@ -1,0 +1,32 @@
+// The answer to the character-set question on an auto line: the caller's
+// bytes in reads of varied size while the probe waits, then the wait ends.
+// Every byte that is not the answer must reach the host, in order.
+#include <string>
+
+#include "platform/line_charset_probe.h"
+#include "tests/fuzz/rig.h"
+
+using namespace velt;
+using namespace velt::platform;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputParts in(data, size);
+  CharsetProbe probe;
+  probe.start(0);
+  std::string typed, other;
+  bool answered = false;
+  while (!answered) {
+    std::string chunk = in.part();
+    if (chunk.empty()) break;
+    typed += chunk;
+    answered = probe.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), other);
+  }
+  LineCharset fallback = in.byte() & 1 ? LineCharset::Utf8 : LineCharset::Sjis;
+  LineCharset chosen = probe.finish(fallback, other);
+  if (probe.waiting()) fuzz::fail("still waiting after the end");
+  if (probe.column() == 2 && chosen != LineCharset::Utf8) fuzz::fail("column 2 is not UTF-8");
+  if (probe.column() == 3 && chosen != LineCharset::Sjis) fuzz::fail("column 3 is not Shift-JIS");
+  if (other.size() > typed.size()) fuzz::fail("more bytes out than in");
+  if (!answered && other != typed) fuzz::fail("bytes lost without an answer");
+  return 0;
+}
