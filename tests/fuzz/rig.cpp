@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "host/core/channel.h"
+#include "host/core/clock_task.h"
 #include "host/core/host_env.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
@@ -127,6 +129,30 @@ ChannelRig::~ChannelRig() {
 bool ChannelRig::inputDrained() { return sim_.pendingInput() == 0 && portRxCount(0) == 0; }
 
 void ChannelRig::run(std::string_view input, std::function<void()> body, uint32_t maxTicks) {
+  runTasks(input, std::move(body), {}, maxTicks);
+}
+
+void ChannelRig::runTyping(InputParts& in, std::function<void()> body, uint32_t maxTicks) {
+  holdLine_ = true;
+  auto clock = [this, &in] {
+    uint16_t second = tickCount();
+    int wait = in.byte() & 15;
+    for (;;) {
+      if (holdLine_ && wait-- <= 0) {
+        sim_.queueInput(in.part());
+        wait = in.byte() & 15;
+        holdLine_ = !in.empty();
+      }
+      uint16_t sleep = clockPass(second);
+      if (sleep != 0) sleepTicks(sleep);
+    }
+  };
+  runTasks("", std::move(body), clock, maxTicks);
+  holdLine_ = false;
+}
+
+void ChannelRig::runTasks(std::string_view input, std::function<void()> body, std::function<void()> clock,
+                          uint32_t maxTicks) {
   sim_.queueInput(input);
   bool done = false;
   TaskKernel kernel(ticks_, reactor_);
@@ -141,6 +167,8 @@ void ChannelRig::run(std::string_view input, std::function<void()> body, uint32_
         done = true;
       },
       kTaskStack);
+  // In the clock task's place: task 2, the one after the channels.
+  if (clock) kernel.createTask(std::move(clock), kTaskStack);
   kernel.startKernel();
   // The caller gets a moment to act on its last byte before the line drops.
   constexpr uint64_t kHangUpDelay = 100;
@@ -151,8 +179,12 @@ void ChannelRig::run(std::string_view input, std::function<void()> body, uint32_
   uint64_t drainedAt = 0;
   while (!done) {
     uint64_t now = ticks_.elapsedTicks();
-    if (drainedAt == 0 && inputDrained()) drainedAt = now;
-    if (drainedAt != 0 && now - drainedAt >= kHangUpDelay) channels[1].endFlags |= kEndCarrierLost;
+    if (!inputDrained()) {
+      drainedAt = 0;  // the caller typed again
+    } else if (drainedAt == 0) {
+      drainedAt = now;
+    }
+    if (drainedAt != 0 && !holdLine_ && now - drainedAt >= kHangUpDelay) channels[1].endFlags |= kEndCarrierLost;
     if (now - start > maxTicks) fail("the task did not end after the line dropped");
     pollWait(kRigPollTicks);
   }

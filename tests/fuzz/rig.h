@@ -37,6 +37,8 @@ class InputParts {
   // Two bytes, little-endian.
   uint16_t word();
   std::string rest();
+  // True once every byte has been taken.
+  bool empty() const { return at_ >= size_; }
 
  private:
   const uint8_t* data_;
@@ -70,11 +72,21 @@ class ChannelRig : public test::ReaderSeat {
   // Once all input has been read, the carrier drops, so every body ends;
   // one that has not ended maxTicks virtual ticks later is a hang (fail()).
   void run(std::string_view input, std::function<void()> body, uint32_t maxTicks = 200000);
+  // The same, with the caller typing the rest of in as it goes, in bursts:
+  // a byte (the clock task's passes to wait first, 0-15) and a part (the
+  // bytes typed then). The clock task runs beside the call as in the host
+  // (the card game's steps with it); the line drops once in has run out.
+  void runTyping(InputParts& in, std::function<void()> body, uint32_t maxTicks = 400000);
 
   std::string boardDir, mailDir, workDir;
 
  private:
   bool inputDrained();
+  void runTasks(std::string_view input, std::function<void()> body, std::function<void()> clock, uint32_t maxTicks);
+
+  // While set, the line stays up however long it is quiet: the caller is
+  // still typing.
+  bool holdLine_ = false;
 
   platform::VirtualTickSource ticks_;
   platform::Reactor reactor_;
