@@ -2,6 +2,8 @@
 
 #include <libtelnet.h>
 
+#include <cstring>
+
 namespace velt::platform {
 namespace {
 
@@ -79,14 +81,24 @@ void TelnetCodec::event(const telnet_event_t& ev) {
     case TELNET_EV_ERROR:
       failed_ = true;
       return;
+    case TELNET_EV_WARNING:
+      // A sub-negotiation longer than libtelnet buffers: it gives up on it
+      // and hands the rest over as data. That rest was never typed; it is
+      // dropped up to the IAC SE that ends it. Only the warning's text
+      // names it: libtelnet leaves errcode unset for warnings.
+      if (ev.error.msg != nullptr && std::strstr(ev.error.msg, "buffer size") != nullptr) inOverlongSubneg_ = true;
+      return;
+    case TELNET_EV_IAC:
+      if (ev.iac.cmd == TELNET_SE) inOverlongSubneg_ = false;
+      return;
     default:
-      // Sub-negotiations, bare IAC commands and warnings need no answer.
+      // Sub-negotiations and other warnings need no answer.
       return;
   }
 }
 
 void TelnetCodec::data(const char* bytes, size_t count) {
-  if (data_ == nullptr || failed_) return;
+  if (data_ == nullptr || failed_ || inOverlongSubneg_) return;
   for (size_t i = 0; i < count; ++i) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     if (crPending_) {

@@ -5,6 +5,9 @@
 // BINARY) so that Shift-JIS text and file transfers pass 8-bit clean. Every
 // other option is refused (DONT/WONT), line mode included.
 //
+// A sub-negotiation too long for libtelnet's buffer is dropped whole, up to
+// its IAC SE; none of it reaches the host as data.
+//
 // Data: 0xFF is doubled on the way out and undoubled on the way in. From
 // the client, CR NUL and CR LF reach the host as CR; to a client that has
 // not agreed to binary mode a bare CR goes out as CR NUL, as the telnet
@@ -63,6 +66,7 @@ class TelnetCodec : public CallerWire {
   bool binaryOut_ = false;
   bool failed_ = false;
   bool crPending_ = false;       // the last data byte from the client was CR
+  bool inOverlongSubneg_ = false;  // between an overlong sub-negotiation's overflow and its IAC SE
   bool lastOutCr_ = false;       // the last byte sent was a bare CR
 };
 

@@ -68,6 +68,31 @@ INSTANTIATE_TEST_SUITE_P(Lines, LeftoverInput,
                          ::testing::Values(LineCase{"tcp", "sjis"}, LineCase{"telnet", "utf8"}),
                          [](const auto& info) { return std::string(info.param.kind) + "_" + info.param.charset; });
 
+// Telnet sub-negotiations longer than the telnet layer buffers (a terminal
+// type of 200 KB, an option nobody agreed to with 100 KB and no end for a
+// while): none of their bytes is taken for typing. The caller then types
+// TARO and gets the password prompt, not a field full of bells.
+TEST(OverlongSubnegotiation, NeverReachesTheInput) {
+  DemoBoard board("telnet");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  const std::string iacSb = "\xff\xfa", iacSe = "\xff\xf0";
+  const std::string floods[] = {
+      iacSb + "\x18" + std::string(1, '\0') + std::string(200000, 'A') + iacSe,
+      iacSb + "\x27" + std::string(1, '\0') + std::string(100000, 'B') + "\xff\xff" + std::string(5000, 'C') + iacSe,
+  };
+  for (const std::string& flood : floods) {
+    Caller c = answeredCaller(board.port(1));
+    c.sendRaw(flood);
+    c.send("TARO\r");
+    ASSERT_TRUE(c.expect("PassWord:")) << c.unread().substr(0, 300);
+    std::string answer = c.all().substr(c.all().rfind("User_ID :"));
+    EXPECT_EQ(answer.find('\a'), std::string::npos) << answer.substr(0, 300);
+    EXPECT_EQ(answer.find("ＩＤが不正です."), std::string::npos) << answer.substr(0, 300);
+    c.send("taro\r");
+    EXPECT_TRUE(c.expect("Command?")) << c.unread().substr(0, 300);
+  }
+}
+
 // A 64 KiB flood of NULs and a hang-up: the host drops what nobody will
 // read, so a caller one second later is not turned away and is answered.
 TEST(FloodedLine, IsFreeForTheNextCallerAtOnce) {

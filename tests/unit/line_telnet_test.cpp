@@ -88,6 +88,8 @@ TEST(TelnetCodec, DataFromTheClient) {
       {bytes({'a', 0x0A, 'b'}), "a\nb"},  // a bare LF is the client's business
       {bytes({IAC, 246, 'z'}), "z"},       // IAC AYT: no data
       {bytes({IAC, SB, TTYPE, 0, 'v', 't', IAC, SE, 'k'}), "k"},
+      // Longer than libtelnet buffers: still no data, and what follows is.
+      {bytes({IAC, SB, TTYPE, 0}) + std::string(20000, 'v') + bytes({IAC, IAC, 'w', IAC, SE, 'k'}), "k"},
   };
   for (const Case& k : cases) {
     Codec t;
