@@ -37,6 +37,7 @@ const char* charsetName(LineCharset charset) { return charset == LineCharset::Ut
 
 void CharsetProbe::start(uint64_t nowMs) {
   waiting_ = true;
+  late_ = false;
   deadlineMs_ = nowMs + kCharsetProbeWaitMs;
   column_ = 0;
   held_.clear();
@@ -44,6 +45,28 @@ void CharsetProbe::start(uint64_t nowMs) {
 
 bool CharsetProbe::feed(const uint8_t* bytes, size_t count, std::string& other) {
   if (!waiting_) return false;
+  return scan(bytes, count, other);
+}
+
+void CharsetProbe::feedLate(const uint8_t* bytes, size_t count, std::string& other) {
+  if (!late_) {
+    other.append(reinterpret_cast<const char*>(bytes), count);
+    return;
+  }
+  int column = column_;
+  if (scan(bytes, count, other)) late_ = false;
+  column_ = column;  // too late to count: the call speaks the fallback
+}
+
+void CharsetProbe::endLate(std::string& other) {
+  late_ = false;
+  other += held_;
+  held_.clear();
+}
+
+// Takes the answer out of the bytes, the rest goes to other; true once the
+// whole answer has come (what followed it is in other too).
+bool CharsetProbe::scan(const uint8_t* bytes, size_t count, std::string& other) {
   for (size_t i = 0; i < count; ++i) {
     char c = static_cast<char>(bytes[i]);
     if (held_.empty() && bytes[i] != kEsc) {
@@ -82,6 +105,7 @@ bool CharsetProbe::parse(std::string& other) {
 
 LineCharset CharsetProbe::finish(LineCharset fallback, std::string& other) {
   waiting_ = false;
+  late_ = column_ == 0;
   other += held_;
   held_.clear();
   if (column_ == kUtf8Column) return LineCharset::Utf8;

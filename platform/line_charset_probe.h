@@ -4,7 +4,9 @@
 // half-width katakana: after a carriage return and the probe, a terminal
 // asked for its cursor position (ESC [6n) answers column 2 if it decodes
 // UTF-8 and column 3 if it decodes Shift-JIS. The probe is then erased. A
-// terminal that does not answer within a second gets the line's fallback.
+// terminal that does not answer within a second gets the line's fallback;
+// should its answer still come (a slow link), within some seconds more, it
+// is dropped rather than taken for the caller's typing.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,8 @@
 namespace velt::platform {
 
 constexpr uint64_t kCharsetProbeWaitMs = 1000;
+// How long after the wait a late answer is still looked for.
+constexpr uint64_t kCharsetProbeLateMs = 15000;
 
 class CharsetProbe {
  public:
@@ -39,10 +43,20 @@ class CharsetProbe {
   // The column the terminal reported; 0 when none.
   int column() const { return column_; }
 
+  // After a wait that ended without an answer: the caller's bytes pass to
+  // other, all but one late answer, which is dropped. lateExpired tells
+  // when to stop looking; endLate passes on what is still held.
+  bool watchingLate() const { return late_; }
+  void feedLate(const uint8_t* bytes, size_t count, std::string& other);
+  bool lateExpired(uint64_t nowMs) const { return late_ && nowMs >= deadlineMs_ + kCharsetProbeLateMs; }
+  void endLate(std::string& other);
+
  private:
   bool parse(std::string& other);
+  bool scan(const uint8_t* bytes, size_t count, std::string& other);
 
   bool waiting_ = false;
+  bool late_ = false;
   uint64_t deadlineMs_ = 0;
   int column_ = 0;
   std::string held_;  // bytes from an escape on, until the answer is complete

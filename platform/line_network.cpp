@@ -54,6 +54,12 @@ bool NetworkLine::service() {
     endProbe();
     worked = true;
   }
+  if (probe_.lateExpired(now)) {
+    std::string held;
+    probe_.endLate(held);
+    deliver(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+    worked = true;
+  }
   if (dtrWatch_.dropDue(now)) {
     worked = true;
     if (modem_) {
@@ -322,6 +328,12 @@ void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
   if (probe_.waiting()) {
     if (probe_.feed(bytes, count, probeTyped_)) endProbe();
     return;
+  }
+  std::string typed;
+  if (probe_.watchingLate()) {
+    probe_.feedLate(bytes, count, typed);
+    bytes = reinterpret_cast<const uint8_t*>(typed.data());
+    count = typed.size();
   }
   // Before the modem has answered (and in its command state) the caller's
   // bytes have nowhere to go.

@@ -171,6 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptedCase{"SilentClientGetsUtf8Fallback", "auto", true, false, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A terminal on a slow link answers only after the host has given up
+// waiting and greeted the caller: its late answer is no typing, and the ID
+// typed next is taken as it is.
+TEST(AutoCharsetLate, AnswerAfterTheGreetingIsNotTakenForTyping) {
+  DemoBoard board(std::vector<DemoLine>{{"telnet", "auto sjis"}, {"telnet"}, {"telnet"}});
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller caller(board.port(1));
+  ASSERT_TRUE(caller.expect("\x1b[6n", 15000)) << caller.all();
+  ASSERT_TRUE(caller.expect("User_ID :", 20000)) << caller.all();
+  caller.sendRaw("\x1b[1;3R");
+  caller.send("TARO\r");
+  ASSERT_TRUE(caller.expect("PassWord:")) << caller.unread();
+  EXPECT_EQ(caller.lastTaken().find("[1;3R"), std::string::npos) << caller.lastTaken();
+  caller.send("taro\r");
+  EXPECT_TRUE(caller.expect("Command?")) << caller.unread();
+}
+
 // ---- a real UTF-8 terminal: tmux running telnet ----
 
 TEST(AutoCharsetTerminal, TmuxInAUtf8LocaleGetsUtf8) {

@@ -65,6 +65,57 @@ TEST(CharsetProbe, WaitsAboutOneSecond) {
   EXPECT_FALSE(probe.expired(1000000));
 }
 
+// After a wait without an answer, one answer that comes late is dropped;
+// everything else the caller sends passes, in order, and an answer after
+// that first one is typing like any other bytes.
+TEST(CharsetProbe, LateAnswerIsDroppedOnce) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string passed;
+  };
+  const Case cases[] = {
+      {{"\x1b[1;3R", "TARO\r"}, "TARO\r"},
+      {{"ab\x1b[", "24;2", "Rcd"}, "abcd"},
+      {{"\x1b[A", "\x1b[1;2R", "\x1b[1;2R"}, "\x1b[A\x1b[1;2R"},
+      {{"x\x1b[1;3Ry\x1b[1;3R"}, "xy\x1b[1;3R"},
+  };
+  for (const Case& c : cases) {
+    CharsetProbe probe;
+    probe.start(1000);
+    std::string typed;
+    EXPECT_TRUE(probe.expired(1000 + kCharsetProbeWaitMs));
+    EXPECT_EQ(probe.finish(LineCharset::Sjis, typed), LineCharset::Sjis);
+    EXPECT_TRUE(probe.watchingLate());
+    for (const std::string& piece : c.pieces)
+      probe.feedLate(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), typed);
+    EXPECT_EQ(typed, c.passed) << c.passed;
+    EXPECT_FALSE(probe.watchingLate());
+    EXPECT_EQ(probe.column(), 0) << "a late answer decides nothing";
+  }
+}
+
+// An answer that came in time leaves nothing to watch for; a late one that
+// never comes is given up, and bytes held for it pass on then.
+TEST(CharsetProbe, LateWatchEndsInTime) {
+  CharsetProbe answered;
+  answered.start(0);
+  std::string typed;
+  answered.feed(reinterpret_cast<const uint8_t*>("\x1b[1;2R"), 6, typed);
+  answered.finish(LineCharset::Sjis, typed);
+  EXPECT_FALSE(answered.watchingLate());
+
+  CharsetProbe silent;
+  silent.start(0);
+  silent.finish(LineCharset::Utf8, typed);
+  silent.feedLate(reinterpret_cast<const uint8_t*>("\x1b[1"), 3, typed);
+  EXPECT_EQ(typed, "");
+  EXPECT_FALSE(silent.lateExpired(kCharsetProbeWaitMs + kCharsetProbeLateMs - 1));
+  EXPECT_TRUE(silent.lateExpired(kCharsetProbeWaitMs + kCharsetProbeLateMs));
+  silent.endLate(typed);
+  EXPECT_EQ(typed, "\x1b[1");
+  EXPECT_FALSE(silent.watchingLate());
+}
+
 // The probe's own bytes: é in UTF-8 is two half-width katakana in
 // Shift-JIS, so the two decodings leave the cursor in different columns.
 TEST(CharsetProbe, ProbeIsOneCharacterInUtf8AndTwoInShiftJis) {
