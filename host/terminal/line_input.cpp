@@ -88,6 +88,10 @@ int editLine(char* buffer, const EditMode& mode) {
     ++i;
     putByte(mode.hidden ? static_cast<uint8_t>('x') : key);
   }
+  // A line that ends after a lead byte holds half a character, which would
+  // pair with whatever follows it on a reader's screen: it is not kept.
+  // (Passwords stay as typed: one set that way must still match.)
+  if (!mode.hidden && i > 0 && kinds[static_cast<size_t>(i)] == kLead) --i;
   buffer[i] = '\0';
   if (mode.lineEnd) putString("\r\n");
   return i;

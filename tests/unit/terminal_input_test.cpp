@@ -52,8 +52,12 @@ TEST_F(TerminalInput, GetLineEditing) {
       {"ab\b" "c\r", "ac", "ab\b \bc\r\n"},
       {"\xb1\xb2\b\r", "\xb1", "\xb1\xb2\b \b\r\n"},          // half-width katakana is single-byte
       {"\x01z\t\x1b\r", "z", "z\r\n"},                        // other control bytes are ignored
+      {"ab\x88\r", "ab", "ab\x88\r\n"},                          // half a character at the end is not kept
   };
   for (const LineCase& c : cases) expectLine(Reader::Line8, c);
+  expectLine(Reader::EditLine, {"ab\x88\r", "ab", "ab\x88"});
+  // A password is kept as typed: one set with a lone lead byte still matches.
+  expectLine(Reader::Password, {"ab\x88\r", "ab\x88", "xxx\r\n"});
 }
 
 TEST_F(TerminalInput, DeleteErasesLikeBackspaceInEveryReader) {
