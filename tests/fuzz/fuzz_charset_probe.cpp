@@ -1,6 +1,8 @@
 // The answer to the character-set question on an auto line: the caller's
-// bytes in reads of varied size while the probe waits, then the wait ends.
-// Every byte that is not the answer must reach the host, in order.
+// bytes in reads of varied size while the probe waits, then the wait ends
+// (an empty read), then reads that come after it, where a late answer is
+// still looked for. Every byte that is not the answer must reach the host,
+// in order, and a late answer changes nothing.
 #include <string>
 
 #include "platform/line_charset_probe.h"
@@ -28,5 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (probe.column() == 3 && chosen != LineCharset::Sjis) fuzz::fail("column 3 is not Shift-JIS");
   if (other.size() > typed.size()) fuzz::fail("more bytes out than in");
   if (!answered && other != typed) fuzz::fail("bytes lost without an answer");
+
+  const int column = probe.column();
+  while (!in.empty()) {
+    std::string chunk = in.part();
+    typed += chunk;
+    probe.feedLate(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), other);
+  }
+  probe.endLate(other);
+  if (probe.watchingLate()) fuzz::fail("still watching after the end");
+  if (probe.column() != column) fuzz::fail("a late answer changed the column");
+  if (other.size() > typed.size()) fuzz::fail("more bytes out than in");
   return 0;
 }
