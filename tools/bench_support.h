@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -231,9 +232,20 @@ class Line {
 
 // ---- a program on a socket, with the relay that times it ----
 
-inline pid_t startProgram(const std::vector<std::string>& argv, const std::string& dir, int fd) {
+// Binds the calling thread (and what it forks afterwards) to one core; a
+// negative cpu leaves it where it is.
+inline void pinTo(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+inline pid_t startProgram(const std::vector<std::string>& argv, const std::string& dir, int fd, int cpu = -1) {
   pid_t child = fork();
   if (child != 0) return child;
+  pinTo(cpu);
   if (chdir(dir.c_str()) != 0) _exit(120);
   dup2(fd, 0);
   dup2(fd, 1);
@@ -252,6 +264,9 @@ struct Timing {
   // Median turnaround of each side of a relay, in microseconds: from the
   // relay handing it bytes to its next bytes back (-1 when not measured).
   double turnUs[2] = {-1, -1};
+  // CPU time the watched process (see relay) spent from startUs to endUs,
+  // in microseconds (-1 when not measured).
+  double cpuUs = -1;
   bool ok() const { return startUs >= 0 && endUs > startUs; }
 };
 
@@ -261,18 +276,35 @@ inline double medianOf(std::vector<int64_t>& v) {
   return static_cast<double>(v[v.size() / 2]);
 }
 
+// Nanoseconds the process's main thread has run on a CPU so far (0 when
+// it is gone).
+inline uint64_t cpuNsOf(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  uint64_t ns = 0;
+  f >> ns;
+  return ns;
+}
+
 // Relays between the two sockets until the program exits. `sender` is the
 // side that sends the file (0 or 1); the receiver's answers are counted
-// until `answers` have passed.
+// until `answers` have passed. With watch > 0 the CPU time that process
+// spends in between is measured too.
 inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child, std::string* afterwards,
-             const std::string& early = {}) {
+             const std::string& early = {}, pid_t watch = -1) {
   Timing t;
   int fds[2] = {fd0, fd1};
   uint64_t fromReceiver = 0;
+  uint64_t cpuStart = 0;
   auto answered = [&](size_t n) {
-    if (t.startUs < 0) t.startUs = nowUs();
+    if (t.startUs < 0) {
+      t.startUs = nowUs();
+      if (watch > 0) cpuStart = cpuNsOf(watch);
+    }
     fromReceiver += n;
-    if (t.endUs < 0 && fromReceiver >= answers) t.endUs = nowUs();
+    if (t.endUs < 0 && fromReceiver >= answers) {
+      t.endUs = nowUs();
+      if (watch > 0) t.cpuUs = static_cast<double>(cpuNsOf(watch) - cpuStart) / 1000.0;
+    }
   };
   std::string tail;  // what the host side sent, kept for the dialog's text
   int64_t handedUs[2] = {-1, -1};  // when the relay last passed bytes to each side, not yet answered
@@ -374,6 +406,12 @@ struct Bench {
   uint64_t size = 0;
   uint64_t answers = 0;  // a receiver's bytes up to its last block's ACK
   std::string content;
+  // Cores to pin to (-1: wherever the scheduler puts them): the host, the
+  // peer program it talks to, and an lrzsz pair's sender and receiver.
+  int hostCpu = -1, peerCpu = -1, senderCpu = -1, receiverCpu = -1;
+  // Whose CPU time an lrzsz pair's timing measures: the sender's or the
+  // receiver's.
+  bool watchSender = false;
 };
 
 inline bool startHost(Bench& b) {
@@ -397,6 +435,7 @@ inline bool startHost(Bench& b) {
   writeAll(b.dir + "/VELT.CFG", cfg);
   b.host = fork();
   if (b.host == 0) {
+    pinTo(b.hostCpu);
     if (chdir(b.dir.c_str()) != 0) _exit(120);
     int in = open("/dev/null", O_RDONLY);
     int out = open((b.dir + "/host.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -407,6 +446,24 @@ inline bool startHost(Bench& b) {
     _exit(121);
   }
   return b.host > 0;
+}
+
+inline void stopBoard(Bench& b) {
+  if (b.host > 0) {
+    kill(b.host, SIGTERM);
+    waitpid(b.host, nullptr, 0);
+  }
+  b.host = -1;
+}
+
+// The file the peer programs send (peerDir/Bench.Dat): size rounded down to
+// whole KiB, a pattern that differs from block to block.
+inline void setContent(Bench& b, uint64_t size) {
+  b.size = size / 1024 * 1024;
+  b.answers = b.size / 1024 + 3;
+  b.content.resize(b.size);
+  for (size_t i = 0; i < b.size; ++i) b.content[i] = static_cast<char>((i * 37 + (i >> 10)) & 0xFF);
+  writeAll(b.peerDir + "/Bench.Dat", b.content);
 }
 
 // Logs in and, unless board is empty, enters that board.
@@ -452,13 +509,13 @@ inline void drainFor(int from, int to, int ms) {
 // Runs the peer program on the line, relayed and timed: sender 1 when the
 // peer sends the file. The host's text that comes meanwhile stays on the line.
 inline Timing runPeer(Line& line, const std::vector<std::string>& argv, const std::string& dir, int sender,
-                      uint64_t answers, int delayMs) {
+                      uint64_t answers, int delayMs, int cpu = -1, pid_t host = -1) {
   PeerLink link;
   if (!link.open(delayMs)) return Timing{};
-  pid_t peer = startProgram(argv, dir, link.theirs);
+  pid_t peer = startProgram(argv, dir, link.theirs, cpu);
   close(link.theirs);
   std::string after;
-  Timing t = relay(line.fd(), link.mine, sender, answers, peer, &after, line.take());
+  Timing t = relay(line.fd(), link.mine, sender, answers, peer, &after, line.take(), host);
   if (delayMs > 0) drainFor(link.mine, line.fd(), 4 * delayMs);
   line.put(after);
   return t;
@@ -481,7 +538,7 @@ inline Timing hostUploadWith(Bench& b, Line& line, const char* mode, const std::
     line.send("BENCH.DAT\r");
   }
   if (!line.expect("ctrl-X です.\r\n")) return none;
-  Timing t = runPeer(line, sender, b.peerDir, 1, answers, delayMs);
+  Timing t = runPeer(line, sender, b.peerDir, 1, answers, delayMs, b.peerCpu, b.host);
   if (!line.expect("転送が終了しました.")) return none;
   line.send("\r");
   if (!line.expect("(Yes/No):")) return none;
@@ -511,7 +568,7 @@ inline Timing hostDownloadWith(Bench& b, Line& line, int n, const char* mode, co
   Timing none;
   if (!startDownload(line, n, mode)) return none;
   fs::remove(b.peerDir + "/got/" + got);
-  Timing t = runPeer(line, receiver, b.peerDir + "/got", 0, answers, delayMs);
+  Timing t = runPeer(line, receiver, b.peerDir + "/got", 0, answers, delayMs, b.peerCpu, b.host);
   std::string received = readAll(b.peerDir + "/got/" + got);
   // An XMODEM receiver may keep the fill of the last block.
   same = received.size() >= b.content.size() && received.compare(0, b.content.size(), b.content) == 0 &&
@@ -550,11 +607,11 @@ inline Timing lrzszPair(Bench& b, const std::vector<std::string>& sender, const 
   bool linked = delayMs > 0 ? delayedPair(s0, s1, delayMs, proxies) : tcpPair(s0, s1);
   if (!linked || !tcpPair(r0, r1)) return none;
   fs::remove(b.peerDir + "/got/" + got);
-  pid_t sb = startProgram(sender, b.peerDir, s1);
-  pid_t rb = startProgram(receiver, b.peerDir + "/got", r1);
+  pid_t sb = startProgram(sender, b.peerDir, s1, b.senderCpu);
+  pid_t rb = startProgram(receiver, b.peerDir + "/got", r1, b.receiverCpu);
   close(s1);
   close(r1);
-  Timing t = relay(s0, r0, 0, answers, rb, nullptr);
+  Timing t = relay(s0, r0, 0, answers, rb, nullptr, {}, b.watchSender ? sb : rb);
   kill(sb, SIGKILL);
   waitpid(sb, nullptr, 0);
   stopProxies(proxies);

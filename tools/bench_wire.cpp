@@ -261,22 +261,6 @@ bool startBoard(Bench& b, const std::string& root, const std::string& a, const s
   return startHost(b);
 }
 
-void stopBoard(Bench& b) {
-  if (b.host > 0) {
-    kill(b.host, SIGTERM);
-    waitpid(b.host, nullptr, 0);
-  }
-  b.host = -1;
-}
-
-void setContent(Bench& b, uint64_t size) {
-  b.size = size / 1024 * 1024;
-  b.answers = b.size / 1024 + 3;
-  b.content.resize(b.size);
-  for (size_t i = 0; i < b.size; ++i) b.content[i] = static_cast<char>((i * 37 + (i >> 10)) & 0xFF);
-  writeAll(b.peerDir + "/Bench.Dat", b.content);
-}
-
 bool connectAndLogIn(Bench& b, int channel, Line& line, const char* id, const char* password, const char* board) {
   int fd = connectLoopback(b.ports[channel - 1], 10000);
   if (fd < 0) return false;
