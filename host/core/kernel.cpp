@@ -341,6 +341,9 @@ void pollWait(uint16_t n) {
 void preemptPoint() {
   if (TaskKernel* k = TaskKernel::active()) k->preemptPoint();
 }
+void passTurn() {
+  if (TaskKernel* k = TaskKernel::active()) k->afterOsCall();
+}
 uint16_t currentTask() {
   TaskKernel* k = TaskKernel::active();
   return k ? k->currentTask() : 0;

@@ -152,6 +152,9 @@ void sleepTicks(uint16_t n);
 void sleepUntil(uint16_t n, TaskKernel::WakeTest ready, int argument);
 void pollWait(uint16_t n);
 void preemptPoint();
+// Lets the other tasks and the devices have their turn now; the caller has
+// more to do at once (the switch after an operating-system call).
+void passTurn();
 uint16_t currentTask();
 uint16_t tickCount();
 

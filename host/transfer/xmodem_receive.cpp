@@ -1,15 +1,16 @@
 // XMODEM (checksum) receiver.
 #include <array>
 
+#include "host/transfer/file_runs.h"
 #include "host/transfer/transfer.h"
 #include "host/transfer/transfer_block.h"
-#include "platform/dos_file.h"
 
 namespace velt {
 
 int receiveXmodem(TransferLine& line, int file) {
   showTransferStart(line);
   std::array<uint8_t, kBlockBufferSize> block{};
+  FileRunWriter out(file);
   sendControl(line, kNak);
   uint8_t expected = 1;
   while (!line.lineLost()) {
@@ -20,6 +21,11 @@ int receiveXmodem(TransferLine& line, int file) {
       continue;
     }
     if (r == kEot) {
+      // The EOT is acknowledged once the whole file is in it.
+      if (!out.flush()) {
+        sendCancel(line);
+        return kTransferFileError;
+      }
       sendControl(line, kAck);
       return kTransferDone;
     }
@@ -36,9 +42,10 @@ int receiveXmodem(TransferLine& line, int file) {
         sendControl(line, kAck);
         break;
       case BlockVerdict::Good:
-        // Stored before it is acknowledged, so that an ACK always means the
-        // data is in the file.
-        if (dos::write(file, block.data() + 3, kShortBlockData) != static_cast<int32_t>(kShortBlockData)) {
+        // Gathered before it is acknowledged. Should the file not take a
+        // run of blocks, the transfer ends with CAN; the EOT is
+        // acknowledged only once every block is in the file.
+        if (!out.write(block.data() + 3, kShortBlockData)) {
           sendCancel(line);
           return kTransferFileError;
         }

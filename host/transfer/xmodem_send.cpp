@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/transfer/file_runs.h"
 #include "host/transfer/transfer.h"
 #include "host/transfer/transfer_block.h"
-#include "platform/dos_file.h"
 
 namespace velt {
 
@@ -45,10 +45,11 @@ int sendXmodem(TransferLine& line, int file, const TransferFileInfo& info) {
 
   std::array<uint8_t, kShortBlockData> data{};
   std::array<uint8_t, kBlockBufferSize> block{};
+  FileRunReader in(file);
   uint8_t number = 1;
   for (;;) {
     if (line.lineLost()) return kTransferLineLost;
-    int32_t got = dos::read(file, data.data(), kShortBlockData);
+    int32_t got = in.read(data.data(), kShortBlockData);
     if (got < 0) {
       // Ending here with EOT would pass a cut-off file as complete.
       sendCancel(line);

@@ -1,9 +1,9 @@
 // YMODEM and YMODEM-g receiver: the header block, then the data blocks.
 #include <array>
 
+#include "host/transfer/file_runs.h"
 #include "host/transfer/transfer.h"
 #include "host/transfer/transfer_block.h"
-#include "platform/dos_file.h"
 
 namespace velt {
 
@@ -78,6 +78,7 @@ int receiveYmodemData(TransferLine& line, int file, uint8_t start) {
   // hole in the file: such a transfer is broken off, never finished.
   const bool streaming = start == kStartStreaming;
   std::array<uint8_t, kBlockBufferSize> block{};
+  FileRunWriter out(file);
   uint8_t expected = 1;
   while (!line.lineLost()) {
     int r = receiveBlock(line, block.data(), kModeCrc);
@@ -90,6 +91,11 @@ int receiveYmodemData(TransferLine& line, int file, uint8_t start) {
       continue;
     }
     if (r == kEot) {
+      // The EOT is acknowledged once the whole file is in it.
+      if (!out.flush()) {
+        sendCancel(line);
+        return kTransferFileError;
+      }
       sendControl(line, kAck);
       closeBatch(line, start, block.data());
       return kTransferDone;
@@ -113,8 +119,7 @@ int receiveYmodemData(TransferLine& line, int file, uint8_t start) {
       sendControl(line, kNak);
       continue;
     }
-    size_t data = blockDataSize(block[0]);
-    if (dos::write(file, block.data() + 3, static_cast<uint32_t>(data)) != static_cast<int32_t>(data)) {
+    if (!out.write(block.data() + 3, blockDataSize(block[0]))) {
       sendCancel(line);
       return kTransferFileError;
     }

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstring>
 
+#include "host/core/kernel.h"
+#include "host/transfer/file_runs.h"
 #include "host/transfer/transfer.h"
 #include "host/transfer/transfer_block.h"
 #include "platform/dos_clock.h"
-#include "platform/dos_file.h"
 
 namespace velt {
 
@@ -49,16 +50,21 @@ Variant offerHeader(TransferLine& line, const uint8_t* header) {
 int sendData(TransferLine& line, int file, uint32_t fileLength, bool acknowledged) {
   std::array<uint8_t, kLongBlockData> data{};
   std::array<uint8_t, kBlockBufferSize> block{};
+  FileRunReader in(file);
   // Signed: the last short block is padded to 128, which takes remaining
   // below zero; an unsigned count would wrap and never end.
   int64_t remaining = fileLength;
   uint8_t number = 1;
   while (remaining > 0) {
+    // A stream waits for nothing, but lets the other tasks and the devices
+    // move before each block, so that what the receiver sent meanwhile (a
+    // CAN, another request) is seen after the block.
+    if (!acknowledged) passTurn();
     if (line.lineLost()) return kTransferLineLost;
     size_t n = remaining >= 1024 ? kLongBlockData
                : remaining >= 128 ? kShortBlockData
                                   : static_cast<size_t>(remaining);
-    if (dos::read(file, data.data(), static_cast<uint32_t>(n)) != static_cast<int32_t>(n)) {
+    if (in.read(data.data(), static_cast<uint32_t>(n)) != static_cast<int32_t>(n)) {
       // The file is shorter than its record says; stop rather than send
       // made-up bytes under the announced length.
       sendCancel(line);

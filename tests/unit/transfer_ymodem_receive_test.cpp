@@ -336,6 +336,39 @@ TEST_F(YmodemReceiveFixture, CancelDuringHeaderOrData) {
   EXPECT_EQ(dataResult, kTransferCancelled);
 }
 
+// Blocks are gathered before they reach the file; an upload that ends
+// early still leaves every block it took there.
+TEST_F(YmodemReceiveFixture, BlocksTakenBeforeAnEarlyEndAreInTheFile) {
+  Bytes content = testing::patternBytes(5000);
+  for (bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming ? "lost line, YMODEM-g" : "CAN, YMODEM");
+    testing::LoopRig one;
+    uint8_t start = streaming ? 'G' : 'C';
+    int result = 99;
+    std::string file = path(streaming ? "G.BIN" : "C.BIN");
+    ASSERT_TRUE(one.run(
+        [&] {
+          int fd = dos::create(file);
+          result = receiveYmodemData(one.link.host, fd, start);
+          dos::close(fd);
+        },
+        [&] {
+          for (int k = 1; k <= 3; ++k) {
+            peerSend(one.link.peer, testing::makeBlock(static_cast<uint8_t>(k),
+                                                       testing::slice(content, (k - 1) * 1024, 1024, 1024), true));
+            ASSERT_EQ(peerByte(one.link.peer, 100), kAck);  // a streaming receiver acknowledges too
+          }
+          if (streaming) {
+            one.link.lost = true;
+          } else {
+            peerSend(one.link.peer, Bytes{kCan, kCan});
+          }
+        }));
+    EXPECT_EQ(result, streaming ? kTransferLineLost : kTransferCancelled);
+    EXPECT_EQ(testing::readFile(file), Bytes(content.begin(), content.begin() + 3 * 1024));
+  }
+}
+
 TEST_F(YmodemReceiveFixture, CancelWhileWaitingForTheHeader) {
   ASSERT_TRUE(run([&] { receive('C'); },
                   [&] {
