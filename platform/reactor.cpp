@@ -1,28 +1,65 @@
 #include "platform/reactor.h"
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
 namespace velt::platform {
 
+namespace {
+
+// poll's event bits and epoll's are the same numbers for everything the
+// handlers use (in, out, error, hang-up, peer closed).
+epoll_event eventFor(int fd, short events) {
+  epoll_event e{};
+  e.events = static_cast<uint32_t>(static_cast<unsigned short>(events));
+  e.data.fd = fd;
+  return e;
+}
+
+}  // namespace
+
+Reactor::Reactor() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+
+Reactor::~Reactor() {
+  if (epoll_ >= 0) ::close(epoll_);
+}
+
+Reactor::Entry* Reactor::find(int fd) {
+  for (auto& e : entries_)
+    if (e.fd == fd) return &e;
+  return nullptr;
+}
+
 void Reactor::add(int fd, short events, Handler handler) {
-  for (auto& e : entries_) {
-    if (e.fd == fd) {
-      e.events = events;
-      e.handler = std::move(handler);
-      return;
-    }
+  epoll_event ev = eventFor(fd, events);
+  if (Entry* e = find(fd)) {
+    e->events = events;
+    e->handler = std::move(handler);
+    // The descriptor may be a new one under the old number.
+    if (e->watched && epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) != 0) epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+    return;
   }
-  entries_.push_back({fd, events, std::move(handler)});
+  // A regular file cannot be watched; poll() calls it always ready.
+  bool watched = epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0 || errno == EEXIST;
+  entries_.push_back({fd, events, std::move(handler), watched});
 }
 
 void Reactor::setEvents(int fd, short events) {
-  for (auto& e : entries_)
-    if (e.fd == fd) e.events = events;
+  Entry* e = find(fd);
+  if (e == nullptr || e->events == events) return;
+  e->events = events;
+  epoll_event ev = eventFor(fd, events);
+  if (e->watched) epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev);
 }
 
 void Reactor::remove(int fd) {
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [fd](const Entry& e) { return e.fd == fd; }),
+  Entry* e = find(fd);
+  if (e == nullptr) return;
+  if (e->watched) epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [fd](const Entry& x) { return x.fd == fd; }),
                  entries_.end());
 }
 
@@ -68,26 +105,33 @@ bool Reactor::look() {
 }
 
 bool Reactor::dispatch(int timeoutMs) {
+  ready_.clear();
+  // The descriptors epoll cannot watch, as poll() sees them.
+  for (const auto& e : entries_)
+    if (!e.watched) ready_.push_back({e.fd, e.events, 0});
+  if (!ready_.empty()) {
+    ::poll(ready_.data(), ready_.size(), 0);
+    ready_.erase(std::remove_if(ready_.begin(), ready_.end(), [](const pollfd& p) { return p.revents == 0; }),
+                 ready_.end());
+    if (!ready_.empty()) timeoutMs = 0;
+  }
+  epoll_event got[32];
+  int n = epoll_wait(epoll_, got, 32, timeoutMs);
+  if (n < 0) n = 0;  // EINTR: a signal; its descriptor is looked at next time
+  // In the order of registration, as poll() reports them; a handler may
+  // change the registrations, so each is looked up again before it runs.
+  for (const auto& e : entries_) {
+    if (!e.watched) continue;
+    for (int i = 0; i < n; ++i)
+      if (got[i].data.fd == e.fd) ready_.push_back({e.fd, e.events, static_cast<short>(got[i].events)});
+  }
   bool worked = false;
-  scratch_.clear();
-  for (const auto& e : entries_) scratch_.push_back({e.fd, e.events, 0});
-  int n = ::poll(scratch_.data(), scratch_.size(), timeoutMs);
-  if (n < 0 && errno != EINTR) n = 0;
-  if (n > 0) {
-    // Copy first: a handler may change the registrations.
-    ready_.clear();
-    for (const auto& p : scratch_)
-      if (p.revents) ready_.push_back(p);
-    for (const auto& p : ready_) {
-      for (auto& e : entries_) {
-        if (e.fd == p.fd) {
-          Handler h = e.handler;
-          h(p.revents);
-          worked = true;
-          break;
-        }
-      }
-    }
+  for (const auto& p : ready_) {
+    Entry* e = find(p.fd);
+    if (e == nullptr) continue;
+    Handler h = e->handler;
+    h(p.revents);
+    worked = true;
   }
   return worked;
 }

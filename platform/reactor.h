@@ -14,6 +14,11 @@ namespace velt::platform {
 
 class Reactor {
  public:
+  Reactor();
+  ~Reactor();
+  Reactor(const Reactor&) = delete;
+  Reactor& operator=(const Reactor&) = delete;
+
   // Called with the poll revents of the descriptor.
   using Handler = std::function<void(short revents)>;
   // Called after every wait; returns true when it did something that may
@@ -53,15 +58,20 @@ class Reactor {
   void notify() { pending_ = true; }
 
  private:
-  // One poll() of the registered descriptors; true when a handler ran.
+  // One wait for the registered descriptors; true when a handler ran.
   bool dispatch(int timeoutMs);
 
   struct Entry {
     int fd;
     short events;
     Handler handler;
+    bool watched;  // in the epoll set; otherwise (a regular file) looked at with poll()
   };
+  Entry* find(int fd);
   std::vector<Entry> entries_;
+  // The kernel keeps the set of descriptors: a wait costs the same however
+  // many lines are open, and it does not look at each one again.
+  int epoll_ = -1;
   struct ServiceEntry {
     int id;
     bool quick;
@@ -70,8 +80,7 @@ class Reactor {
   bool runServices();
 
   std::vector<ServiceEntry> services_;
-  std::vector<pollfd> scratch_;
-  std::vector<pollfd> ready_;  // the descriptors one poll found ready
+  std::vector<pollfd> ready_;  // the descriptors one wait found ready
   int nextServiceId_ = 1;
   bool pending_ = false;
 };
