@@ -72,7 +72,7 @@ bool NetworkLine::service() {
     }
   }
   if (modem_) worked |= modem_->service(now);
-  worked |= link_.service();
+  worked |= link_.service(now);
   return worked;
 }
 

@@ -273,8 +273,7 @@ void TcpLink::hangUpNow() {
   if (conn_ >= 0) endConnection(LinkEnd::HungUp);
 }
 
-bool TcpLink::service() {
-  uint64_t now = clock_.nowMs();
+bool TcpLink::service(uint64_t now) {
   bool worked = false;
   if (listenerPaused_ && now >= listenerResumeMs_) {
     listenerPaused_ = false;

@@ -74,8 +74,9 @@ class TcpLink {
   // The owner has room for input again.
   void resumeInput() { updateEvents(); }
   // Writes staged output, applies the stall limit, retires refused
-  // connections; true when something happened.
-  bool service();
+  // connections; true when something happened. now: the line clock's
+  // reading for this pass.
+  bool service(uint64_t now);
   // Writes staged output if the socket is taking it; nothing else (no
   // system call when there is nothing to write).
   bool flushQueued() { return conn_ >= 0 && !out_.empty() && !writeBlocked_ && flush(); }

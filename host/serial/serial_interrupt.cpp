@@ -270,6 +270,11 @@ bool serviceOneInterrupt() {
 // pending it is again the first, and it is served again without looking at
 // them. This is the same order of interrupts as a full scan each time.
 bool serviceSerialInterrupts() {
+  // Most calls find nothing to do (a task that stops to wait runs this
+  // too): a look at the ports' requests is enough to tell.
+  bool any = false;
+  for (int p = 0; p < kSerialPorts && !any; ++p) any = portPending(p);
+  if (!any) return false;
   ServiceSet set = collectPorts();
   if (set.count == 0) return false;
   int served = 0;
