@@ -71,6 +71,13 @@ int editLine(char* buffer, const EditMode& mode) {
       --i;
       continue;
     }
+    // A stored control byte (TAB, ESC) is no trail byte: a lead byte just
+    // before it is half a character, which the escape filter would later
+    // leave alone at the line's end or pair with the next byte. It goes.
+    if (key < 0x20 && kinds[static_cast<size_t>(i)] == kLead) {
+      putString("\b \b");
+      --i;
+    }
     if (i >= limit) {
       putByte(kBell);
       continue;
