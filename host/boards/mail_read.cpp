@@ -69,7 +69,7 @@ int answerByMail(const std::string& indexPath, uint16_t target) {
     return -1;
   }
   if (deliver(writer, answer) != 0) {
-    mailError(MailError::Abandoned);
+    mailError(MailError::CannotWrite);
     return -1;
   }
   notifyMail(writer.memberNo);

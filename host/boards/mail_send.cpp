@@ -127,7 +127,7 @@ int compose(const MemberRecord& receiver, MessageRecord& record) {
   record.flags = 0;
   if (askAttachment(record) < 0) return -1;
   if (deliver(receiver, record) != 0) {
-    mailError(MailError::Abandoned);
+    mailError(MailError::CannotWrite);
     return -1;
   }
   return 0;
@@ -152,7 +152,7 @@ int sendMail() {
     if (deliver(other, record) == 0)
       notifyMail(other.memberNo);
     else
-      mailError(MailError::Abandoned);
+      mailError(MailError::CannotWrite);
   }
   return 0;
 }

@@ -49,28 +49,32 @@ void fillWriter(MessageRecord& record, AppendWriter writer) {
 // Appends the text of work file 1 and, with hasFile, the attachment of work
 // file 2 at the end of the open data file; fills textOffset, textLength and
 // fileLength from the positions, so they describe what really got written.
+// An attachment whose work file ends early is stored as far as it goes. A
+// write the data file does not take whole (a full disk) fails the append:
+// the data file is cut back to where it was, so that no message is ever
+// acknowledged with a text or an attachment cut short.
 bool appendBody(int data, MessageRecord& record) {
   int64_t start = dos::seek(data, 0, dos::SeekFrom::End);
   if (start < 0) return false;
-  int text = openWork(kWorkText);
-  if (text >= 0) {
-    copyAll(data, text);
+  bool ok = true;
+  if (int text = openWork(kWorkText); text >= 0) {
+    ok = copyAll(data, text) >= 0;
     dos::close(text);
   }
   int64_t end = dos::seek(data, 0, dos::SeekFrom::End);
   if (end < start) end = start;
   record.textOffset = static_cast<uint32_t>(start);
   record.textLength = static_cast<uint32_t>(end - start);
-  if (record.flags & kMessageHasFile) {
-    int binary = openWork(kWorkBinary);
-    if (binary >= 0) {
-      copyCount(data, binary, record.fileLength);
+  if (ok && (record.flags & kMessageHasFile)) {
+    if (int binary = openWork(kWorkBinary); binary >= 0) {
+      ok = copyCount(data, binary, record.fileLength) >= 0;
       dos::close(binary);
     }
     int64_t after = dos::seek(data, 0, dos::SeekFrom::End);
     record.fileLength = after > end ? static_cast<uint32_t>(after - end) : 0;
   }
-  return true;
+  if (!ok) dos::truncate(data, start);
+  return ok;
 }
 
 // Index length in records when the store is full or cannot be looked at.
@@ -169,8 +173,11 @@ int32_t appendIndexRecord(int indexHandle, const MessageRecord& record) {
   MessageRecord written = record;
   written.written = 1;
   written.encode(raw);
-  if (writeRecord(indexHandle, raw.data(), static_cast<uint16_t>(k), kRecordSize) != kRecordSize)
+  if (writeRecord(indexHandle, raw.data(), static_cast<uint16_t>(k), kRecordSize) != kRecordSize) {
+    // A piece of a record written before the disk filled is taken off again.
+    dos::truncate(indexHandle, static_cast<int64_t>(k) * MessageRecord::kSize);
     return kAppendFailed;
+  }
   return static_cast<int32_t>(k);
 }
 
@@ -184,16 +191,17 @@ int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
     if (storeFull(indexPath)) {
       result = kAppendFull;
     } else if (int data = openOrCreate(bodyPath); data >= 0) {
-      bool bodyOk = appendBody(data, record);
-      dos::close(data);
-      if (bodyOk) {
+      if (appendBody(data, record)) {
         fillWriter(record, writer);
         record.written = 1;
         if (int index = openOrCreate(indexPath); index >= 0) {
           result = appendIndexRecord(index, record);
           dos::close(index);
         }
+        // A text no index record points to is only lost room.
+        if (result < 0) dos::truncate(data, record.textOffset);
       }
+      dos::close(data);
     }
   }
   if (result < 0) {

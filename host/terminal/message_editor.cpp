@@ -12,6 +12,7 @@
 #include "host/terminal/channel_io.h"
 #include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/sjis_text.h"
 
 namespace velt {
@@ -43,19 +44,26 @@ class OutputBuffer {
     }
   }
 
-  // Write errors on the work file are not reported: the text stays as far
-  // as it got.
   void flush() {
-    if (fill_ > 0 && handle_ >= 0) dos::write(handle_, buffer_.data(), static_cast<uint32_t>(fill_));
+    if (fill_ > 0) write(buffer_.data(), static_cast<uint32_t>(fill_));
     fill_ = 0;
   }
 
+  // A write the work file does not take whole (a full disk) is remembered:
+  // the text in the file is then not what was typed, and must not be stored
+  // as if it were.
+  void write(const void* bytes, uint32_t count) {
+    if (handle_ < 0 || dos::write(handle_, bytes, count) != static_cast<int32_t>(count)) failed_ = true;
+  }
+
   int handle() const { return handle_; }
+  bool failed() const { return failed_ || handle_ < 0; }
 
  private:
   std::array<char, kBufferSize> buffer_{};
   size_t fill_ = 0;
   int handle_;
+  bool failed_ = false;
 };
 
 // The "/E" labels, one per channel: the activity label is a reference that
@@ -104,12 +112,21 @@ void includeFile(OutputBuffer& out, const char* name) {
     uint32_t n = static_cast<uint32_t>(got);
     if (n > 0 && block[n - 1] == kEndOfFile) --n;
     if (n > 0) {
-      if (out.handle() >= 0) dos::write(out.handle(), block.data(), n);
+      out.write(block.data(), n);
       pagedBlock(block.data(), n);
     }
     if (n < kIncludeBlock) break;
   }
   dos::close(in);
+}
+
+// A saved text the work file could not hold whole: the caller hears it and
+// the sysop reads it in the event log; the text counts as abandoned.
+int textNotKept() {
+  colourLine("ディスクに書き込めないため, 本文は保存できませんでした.", kAttrRed);
+  platform::logEvent(currentTask(), "error", "cannot write " + dos::hostPath(workFile(kWorkText)) +
+                                                 ": the text typed is not stored");
+  return -1;
 }
 
 enum class Answer { Save, Abandon, Continue, Lost };
@@ -194,6 +211,7 @@ int editMessage() {
   int result = editLoop(out);
   out.flush();
   if (out.handle() >= 0) dos::close(out.handle());
+  if (result == 0 && out.failed()) result = textNotKept();
   setActivity(before);
   ch.statusFlags &= static_cast<uint16_t>(~kStatusHoldNotices);
   return result;

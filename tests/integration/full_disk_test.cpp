@@ -1,0 +1,150 @@
+// A board whose disk is full: a file the host writes is a link to /dev/full,
+// which takes the open and fails every write with ENOSPC, as a full disk
+// does (and as it does for root too). The caller must hear that nothing was
+// stored, the sysop must read it in the event log, nothing half-written may
+// be left, and once there is room again the same write works.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/integration/demo_board.h"
+#include "tests/integration/host_process.h"
+
+namespace velt::itest {
+namespace {
+
+struct FullFile {
+  const char* name;      // test name
+  const char* file;      // the board's file that finds the disk full
+  const char* told;      // what the caller hears instead of " ok."
+  const char* logLine;   // the event-log line the sysop reads
+};
+
+const FullFile kFullFiles[] = {
+    {"BoardText", "BBS/FREE.BBS", "書き込むことは出来ません.",
+     " ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX\n"},
+    {"EditorWorkFile", "WORK/WORK01.01", "本文は保存できませんでした.",
+     " ch.1 error cannot write WORK/WORK01.01: the text typed is not stored\n"},
+};
+
+class FullDisk : public ::testing::TestWithParam<FullFile> {};
+
+// TARO posts a text of several kilobytes on the FREE board; returns what
+// the caller saw from the end of the text to the board's prompt.
+std::string post(Caller& taro, const std::string& title, const std::string& text) {
+  for (const char* step : {"1", "2", "W"}) {
+    taro.send(std::string(step) + "\r");
+    if (!taro.expect(std::string(step) == "W" ? "Title:" : "Command?")) return "no prompt: " + taro.unread();
+  }
+  taro.send(title + "\r");
+  if (!taro.expect("終了は '//'")) return "no editor: " + taro.unread();
+  taro.send(text + "/ES\r");
+  if (!taro.expect("/ES")) return "no end of text: " + taro.unread();
+  if (!taro.expect("Command?", 20000)) return "no prompt after the text: " + taro.unread();
+  std::string seen = taro.lastTaken();
+  taro.send("BYE\r");
+  if (!taro.expect("ご利用ありがとうございました.")) return "no logout: " + taro.unread();
+  return seen;
+}
+
+// Fifty lines of 60 bytes: more than one block of every copy.
+std::string longText(const std::string& tag) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += tag + " line " + std::to_string(100 + i) + std::string(44, 'x') + "\r";
+  return text;
+}
+
+std::string stored(const std::string& typed) {
+  std::string out;
+  for (char c : typed) {
+    out += c;
+    if (c == '\r') out += '\n';
+  }
+  return out;
+}
+
+TEST_P(FullDisk, PostIsRefusedSaidAndLoggedThenStoredWhenThereIsRoom) {
+  const FullFile& full = GetParam();
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string link = board.dir() + "/" + full.file;
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  {
+    Caller taro = answeredCaller(board.port(1));
+    ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+    std::string seen = post(taro, "full disk", longText("lost"));
+    EXPECT_NE(seen.find(full.told), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(" ok."), std::string::npos) << seen;
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 10000)) << board.host().output();
+  EXPECT_NE(board.host().output().find(full.logLine), std::string::npos) << board.host().output();
+  // No index record points at a text that is not there.
+  EXPECT_FALSE(fileExists(board.dir() + "/BBS/FREE.IDX"));
+
+  // Room again: the same post goes in whole.
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  std::string text = longText("kept");
+  {
+    Caller taro = answeredCaller(board.port(1));
+    ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+    std::string seen = post(taro, "room again", text);
+    EXPECT_NE(seen.find(" ok."), std::string::npos) << seen;
+  }
+  EXPECT_EQ(board.stop(), 0);
+  EXPECT_EQ(readFile(board.dir() + "/BBS/FREE.IDX").size(), 128u);
+  EXPECT_TRUE(readFile(board.dir() + "/BBS/FREE.BBS") == stored(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FullDisk, ::testing::ValuesIn(kFullFiles),
+                         [](const ::testing::TestParamInfo<FullFile>& info) { return info.param.name; });
+
+// A mail to HANAKO whose mailbox finds the disk full: neither her inbox nor
+// TARO's sent list gains a record, and the mail goes in once there is room.
+TEST(FullDiskMail, MailIsRefusedAndLeavesNoRecordThenGoesInWhenThereIsRoom) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string link = board.dir() + "/MAIL/MAIL0003.BBS";
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  auto send = [&](const std::string& title) {
+    Caller taro = answeredCaller(board.port(1));
+    if (!logIn(taro, "TARO", "taro")) return "no login: " + taro.all();
+    taro.send("MSEND\r");
+    const std::pair<const char*, std::string> steps[] = {
+        {"(Yes/[No]):", "N\r"},
+        {"User_ID :", "HANAKO\r"},
+        {"Title:", title + "\r"},
+        {"です。", "a mail for hanako\r/ES\r"},
+        {"バイナリファイルを登録しますか？(Yes/[No]):", "N\r"}};
+    for (const auto& [prompt, answer] : steps) {
+      if (!taro.expect(prompt)) return "never saw " + std::string(prompt) + ": " + taro.unread();
+      taro.send(answer);
+    }
+    if (!taro.expect("書き込み中")) return "no store: " + taro.unread();
+    if (!taro.expect("Command?", 20000)) return "no prompt: " + taro.unread();
+    std::string seen = taro.lastTaken();
+    taro.send("BYE\r");
+    if (!taro.expect("ご利用ありがとうございました.")) return "no logout: " + taro.unread();
+    return seen;
+  };
+  std::string seen = send("full disk");
+  EXPECT_NE(seen.find("書き込むことは出来ません."), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(" ok."), std::string::npos) << seen;
+  ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 10000)) << board.host().output();
+  EXPECT_NE(board.host().output().find(" ch.1 error cannot store a message in MAIL/MAIL0003.BBS and MAIL/MAIL0003.IDX\n"),
+            std::string::npos)
+      << board.host().output();
+  EXPECT_FALSE(fileExists(board.dir() + "/MAIL/MAIL0003.IDX"));
+  EXPECT_EQ(readFile(board.dir() + "/MAIL/MAIL0002.MIL").size(), 0u);
+
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  seen = send("room again");
+  EXPECT_NE(seen.find(" ok."), std::string::npos) << seen;
+  EXPECT_EQ(board.stop(), 0);
+  EXPECT_EQ(readFile(board.dir() + "/MAIL/MAIL0003.IDX").size(), 128u);
+  EXPECT_EQ(readFile(board.dir() + "/MAIL/MAIL0002.MIL").size(), 128u);
+  EXPECT_TRUE(readFile(board.dir() + "/MAIL/MAIL0003.BBS") == "a mail for hanako\r\n");
+}
+
+}  // namespace
+}  // namespace velt::itest
