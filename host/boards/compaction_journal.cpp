@@ -7,6 +7,7 @@
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/byte_order.h"
 #include "shared/mail_files.h"
 #include "shared/safe_rewrite.h"
@@ -19,8 +20,11 @@ constexpr uint8_t kMagic[4] = {'V', 'C', 'J', '1'};
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kFixSize = 12;
 
-void removeIfThere(const std::string& path) {
-  if (dos::exists(path)) dos::remove(path);
+// True when there was a file to remove.
+bool removeIfThere(const std::string& path) {
+  if (!dos::exists(path)) return false;
+  dos::remove(path);
+  return true;
 }
 
 // The partner file a fix goes into.
@@ -83,13 +87,21 @@ int finishJournal(const CompactionJournal& j) {
   return applyJournal(j);
 }
 
+// What a recovery found and did, for the sysop: the files a stopped host
+// left are put right without a word from anyone else.
+void logRecovery(const char* keyword, const std::string& path, const std::string& what) {
+  platform::logEvent(platform::kHostEvent, keyword, dos::hostPath(path) + ": " + what);
+}
+
 // Finishes the target's committed journal, or clears its staged files.
 void recoverTarget(uint16_t member, JournalTarget target) {
   std::string path = journalPath(member, target);
   if (path.empty()) return;
-  if (dos::exists(rewriteTempPath(path))) dos::remove(rewriteTempPath(path));  // never written whole
+  const std::string work = target == JournalTarget::Board ? "purge" : "compaction";
+  bool halfJournal = removeIfThere(rewriteTempPath(path));  // never written whole
   if (!dos::exists(path)) {
-    discardStaged(member, target);
+    if (discardStaged(member, target) > 0 || halfJournal)
+      logRecovery("warning", path, "a " + work + " a stopped host had not committed is dropped; the old files stay");
     return;
   }
   // A journal appears only whole (it is itself written crash-safely), so
@@ -99,11 +111,14 @@ void recoverTarget(uint16_t member, JournalTarget target) {
   if (!readJournal(path, j) || j.member != member || j.target != target) {
     dos::remove(path);
     discardStaged(member, target);
+    logRecovery("warning", path, "a damaged " + work + " journal is removed with its staged files");
     return;
   }
-  finishJournal(j);
+  if (finishJournal(j) == 0)
+    logRecovery("warning", path, "the " + work + " a stopped host left half done is finished");
+  else
+    logRecovery("error", path, "the " + work + " a stopped host left half done cannot be finished; tried again next time");
 }
-
 
 }  // namespace
 
@@ -194,8 +209,11 @@ int stageFile(const std::string& dst, const std::string& src) {
   return ok ? 0 : -1;
 }
 
-void discardStaged(uint16_t member, JournalTarget target) {
-  for (const std::string& f : targetFiles(member, target)) removeIfThere(rewriteTempPath(f));
+int discardStaged(uint16_t member, JournalTarget target) {
+  int removed = 0;
+  for (const std::string& f : targetFiles(member, target))
+    if (removeIfThere(rewriteTempPath(f))) ++removed;
+  return removed;
 }
 
 int commitJournal(const CompactionJournal& journal) {
@@ -215,6 +233,11 @@ void recoverMailStore(uint16_t member) {
 void recoverBoardStore(int board) {
   if (board < 0 || board > 0xFFFF) return;
   recoverTarget(static_cast<uint16_t>(board), JournalTarget::Board);
+  // The purge builds its new data file as the purge copy before staging it;
+  // a host stopped in between leaves the copy, which nothing reads.
+  std::string base = boardBase(board);
+  if (!base.empty() && removeIfThere(purgePathOf(base)))
+    logRecovery("warning", purgePathOf(base), "the purge copy a stopped host left is removed");
 }
 
 }  // namespace velt

@@ -52,8 +52,9 @@ std::vector<std::string> targetFiles(uint16_t member, JournalTarget target);
 // Copies src into the staged file "<dst>.$$$" and flushes it; every read and
 // write count is checked. 0, or -1 with the staged file removed.
 int stageFile(const std::string& dst, const std::string& src);
-// Removes the staged files of a target that did not reach its journal.
-void discardStaged(uint16_t member, JournalTarget target);
+// Removes the staged files of a target that did not reach its journal;
+// returns how many there were.
+int discardStaged(uint16_t member, JournalTarget target);
 
 // Writes the journal (the commit point) and carries it out. 0 when
 // everything was done; -1 when the journal could not be written (the old
