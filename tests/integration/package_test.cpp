@@ -43,16 +43,24 @@ void checkManPages(const std::string& root, const std::string& out) {
   }
 }
 
-TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
-  TempDir work;
-  std::string out = work.file("out.txt");
-  ASSERT_EQ(shell("cd '" + work.path() + "' && '" VELT_CPACK_COMMAND "' -G DEB --config '" VELT_BUILD_DIR
+// The package built with cpack from this build into work/pkg; "" (with a
+// failure) when none was made.
+std::string buildDeb(const TempDir& work, const std::string& out) {
+  EXPECT_EQ(shell("cd '" + work.path() + "' && '" VELT_CPACK_COMMAND "' -G DEB --config '" VELT_BUILD_DIR
                   "/CPackConfig.cmake' -B '" + work.file("pkg") + "'",
                   out),
             0)
       << readFile(out);
   std::string deb = firstDeb(work.file("pkg"));
-  ASSERT_FALSE(deb.empty()) << readFile(out);
+  EXPECT_FALSE(deb.empty()) << readFile(out);
+  return deb;
+}
+
+TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
+  TempDir work;
+  std::string out = work.file("out.txt");
+  std::string deb = buildDeb(work, out);
+  ASSERT_FALSE(deb.empty());
 
   // What the package declares.
   ASSERT_EQ(shell("dpkg-deb -f '" + deb + "' Package Depends", out), 0) << readFile(out);
@@ -94,6 +102,49 @@ TEST(DebianPackage, InstalledHostRunsAsAServiceOnAFreshDemoBoard) {
   EXPECT_NE(readFile(out).find("usage: hekito-mkdemo DIR"), std::string::npos) << readFile(out);
 
   checkOneCallRun(runServiceCall(root + "/usr/bin/hekito", root + "/usr/bin/hekito-mkdemo"));
+}
+
+// The package's own scripts through a life of the service: installed, then
+// enabled by the sysop, removed (the enabling stays, the unit masked while
+// its file is gone), purged (nothing of it is left in /etc). They run as
+// dpkg runs them, with the real deb-systemd-helper and systemctl on a
+// scratch root (DPKG_ROOT); only the commands that would touch this
+// machine's users and directories are stubbed.
+TEST(DebianPackage, PurgeTakesAwayTheLinksOfAnEnabledService) {
+  VELT_NEED_PEERS("systemd and init-system-helpers", "/usr/bin/systemctl", "/usr/bin/deb-systemd-helper");
+  TempDir work;
+  std::string out = work.file("out.txt");
+  std::string deb = buildDeb(work, out);
+  ASSERT_FALSE(deb.empty());
+  std::string root = work.file("root"), scripts = work.file("control"), stubs = work.file("stubs");
+  ASSERT_EQ(shell("dpkg-deb -e '" + deb + "' '" + scripts + "' && dpkg -x '" + deb + "' '" + root + "'", out), 0)
+      << readFile(out);
+  ASSERT_EQ(shell("mkdir '" + stubs + "' && cd '" + stubs +
+                      "' && for c in getent useradd install systemctl; do printf '#!/bin/sh\\nexit 0\\n' >$c; "
+                      "chmod +x $c; done",
+                  out),
+            0)
+      << readFile(out);
+  auto run = [&](const std::string& script, const std::string& argument) {
+    return shell("DPKG_ROOT='" + root + "' DPKG_MAINTSCRIPT_PACKAGE=hekito DPKG_MAINTSCRIPT_NAME=" + script +
+                     " PATH='" + stubs + "':\"$PATH\" sh '" + scripts + "/" + script + "' " + argument,
+                 out);
+  };
+  const std::string wants = root + "/etc/systemd/system/multi-user.target.wants/hekito.service";
+  const std::string mask = root + "/etc/systemd/system/hekito.service";
+  ASSERT_EQ(run("postinst", "configure"), 0) << readFile(out);
+  ASSERT_EQ(shell("/usr/bin/systemctl --root='" + root + "' enable hekito.service", out), 0) << readFile(out);
+  const std::string enabled = "/usr/lib/systemd/system/hekito.service\n";
+  ASSERT_EQ(commandOutput("readlink '" + wants + "'"), enabled);
+
+  // dpkg takes the package's files away before it runs postrm.
+  ASSERT_EQ(shell("rm '" + root + "/usr/lib/systemd/system/hekito.service'", out), 0);
+  ASSERT_EQ(run("postrm", "remove"), 0) << readFile(out);
+  EXPECT_EQ(commandOutput("readlink '" + wants + "'"), enabled);  // the sysop's choice, for a reinstall
+  EXPECT_EQ(commandOutput("readlink '" + mask + "'"), "/dev/null\n");
+
+  ASSERT_EQ(run("postrm", "purge"), 0) << readFile(out);
+  EXPECT_EQ(commandOutput("find '" + root + "/etc' -type l"), "");
 }
 
 // The unit as `cmake --install` writes it under a prefix of its own, read by
