@@ -166,6 +166,15 @@ TEST(Install, SystemdFindsNothingToSayAboutTheUnit) {
   EXPECT_EQ(shell("MANPATH='" + prefix + "/share/man' /usr/bin/systemd-analyze verify '" + unit + "'", out), 0)
       << readFile(out);
   EXPECT_EQ(readFile(out), "");
+  // systemd's own measure of what the service could do if it were taken
+  // over: the unit gives away no privilege, kernel interface or socket
+  // family the host does not use ("OK" is below 5 on its scale of 10).
+  ASSERT_EQ(shell("/usr/bin/systemd-analyze security --offline=true '" + unit + "'", out), 0) << readFile(out);
+  std::string report = readFile(out);
+  const std::string level = "Overall exposure level for hekito.service: ";
+  size_t at = report.find(level);
+  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_LE(std::stod(report.substr(at + level.size())), 4.0) << report.substr(at);
 }
 
 }  // namespace
