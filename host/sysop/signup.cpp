@@ -14,6 +14,7 @@
 #include "host/terminal/channel_io.h"
 #include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/fixed_string.h"
 
 namespace velt {
@@ -63,8 +64,17 @@ int usableItems(const std::array<SignupItem, kMaxSignupItems>& items, int read) 
   return n;
 }
 
+// The form's work file could not take what was typed (a full disk): the
+// caller hears why the signup ends, and the sysop reads it in the log.
+bool formNotWritten() {
+  colourLine("ディスクに書き込めないため, 入会手続きができません.", kAttrRed);
+  platform::logEvent(currentTask(), "error",
+                     "cannot write " + dos::hostPath(workFile(kFormWork)) + ": the signup form is not kept");
+  return false;
+}
+
 bool writeAll(int handle, const void* bytes, uint32_t count) {
-  return dos::write(handle, bytes, count) == static_cast<int32_t>(count);
+  return dos::write(handle, bytes, count) == static_cast<int32_t>(count) || formNotWritten();
 }
 
 // The 64 bytes that head the form: the record as it stands after the
@@ -115,7 +125,7 @@ bool runForm(MemberRecord* record) {
   int handle = createWork(kFormWork);
   newLine();
   colourPrompt("入会手続きをしますか？(Yes/[No]):", kAttrCyan);
-  bool go = askYesNo() == kYes && handle >= 0;
+  bool go = askYesNo() == kYes && (handle >= 0 || formNotWritten());
   const SignupItem& settings = form.items[0];
   if (generateMemberId(*record, fixedString(settings.idHeader)) != 0) go = false;
   form.notifyId = fixedString(settings.notifyId);

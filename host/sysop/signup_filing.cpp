@@ -11,6 +11,7 @@
 #include "host/terminal/channel_io.h"
 #include "host/terminal/work_files.h"
 #include "platform/dos_file.h"
+#include "platform/event_log.h"
 #include "shared/fixed_string.h"
 
 namespace velt::signup_form {
@@ -88,6 +89,8 @@ void fileForm(Form& form) {
   int k = appendSignupForm(env.dataFile(kSignupDataFile), SignupForm::decode(image));
   if (k < 0) {
     colourLine("入会データを保存できませんでした.", kAttrRed);
+    platform::logEvent(currentTask(), "error",
+                       "cannot write " + dos::hostPath(env.dataFile(kSignupDataFile)) + ": this signup's answers are lost");
     return;
   }
   form.record->signupNo = static_cast<uint16_t>(k + 1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/integration/demo_board.h"
@@ -27,6 +28,8 @@ const FullFile kFullFiles[] = {
     {"EditorWorkFile", "WORK/WORK01.01", "本文は保存できませんでした.",
      " ch.1 error cannot write WORK/WORK01.01: the text typed is not stored\n"},
 };
+
+void PrintTo(const FullFile& full, std::ostream* os) { *os << full.file; }
 
 class FullDisk : public ::testing::TestWithParam<FullFile> {};
 
@@ -145,6 +148,78 @@ TEST(FullDiskMail, MailIsRefusedAndLeavesNoRecordThenGoesInWhenThereIsRoom) {
   EXPECT_EQ(readFile(board.dir() + "/MAIL/MAIL0002.MIL").size(), 128u);
   EXPECT_TRUE(readFile(board.dir() + "/MAIL/MAIL0003.BBS") == "a mail for hanako\r\n");
 }
+
+struct FullSignupFile {
+  const char* name;
+  const char* file;     // channel 2's form work file, or the signup answers
+  const char* told;
+  const char* logLine;
+  size_t answers;       // the answers the signup takes before it finds the disk full
+};
+
+const FullSignupFile kFullSignupFiles[] = {
+    {"FormWorkFile", "WORK/WORK02.02", "入会手続きができません.",
+     " ch.2 error cannot write WORK/WORK02.02: the signup form is not kept\n", 2},
+    {"SignupAnswers", "DATA/SIGNUP.DAT", "入会データを保存できませんでした.",
+     " ch.2 error cannot write DATA/SIGNUP.DAT: this signup's answers are lost\n", 5},
+};
+
+void PrintTo(const FullSignupFile& full, std::ostream* os) { *os << full.file; }
+
+class FullDiskSignup : public ::testing::TestWithParam<FullSignupFile> {};
+
+// A guest signs up on line 2, answering up to `answers` questions (and
+// confirming the form when he got through them all); returns what he saw
+// from the first question to the menu's prompt.
+std::string signUp(Caller& guest, size_t answers) {
+  if (!logIn(guest, "GUEST", "")) return "no login: " + guest.all();
+  guest.send("SIGNUP\r");
+  if (!guest.expect("入会手続きをしますか？(Yes/[No]):")) return "no signup: " + guest.unread();
+  guest.send("y\r");
+  size_t from = guest.all().size();
+  const char* typed[] = {"Newbie\r", "pw12\r", "Jiro Yamada\r", "Tokyo\r", "jiro@example\r"};
+  for (size_t k = 0; k < answers; ++k) {
+    if (!guest.expect(":_")) return "no question: " + guest.unread();
+    guest.send(typed[k]);
+    if (!guest.expect("よろしいですか？(Yes/No/Can):")) return "no confirmation: " + guest.unread();
+    guest.send("y\r");
+  }
+  if (answers == std::size(typed)) {
+    if (!guest.expect("よろしいですか？(Yes/No):")) return "no form: " + guest.unread();
+    guest.send("y\r");
+  }
+  if (!guest.expect("Command?", 20000)) return "no menu: " + guest.unread();
+  return guest.all().substr(from);
+}
+
+TEST_P(FullDiskSignup, SignupThatCannotBeKeptIsSaidAndLoggedThenWorksWhenThereIsRoom) {
+  const FullSignupFile& full = GetParam();
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string link = board.dir() + "/" + full.file;
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  {
+    Caller guest = answeredCaller(board.port(2));
+    std::string seen = signUp(guest, full.answers);
+    EXPECT_NE(seen.find(full.told), std::string::npos) << seen;
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" ch.2 hangup", 10000)) << board.host().output();
+  EXPECT_NE(board.host().output().find(full.logLine), std::string::npos) << board.host().output();
+
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  {
+    Caller guest = answeredCaller(board.port(2));
+    std::string seen = signUp(guest, 5);
+    EXPECT_EQ(seen.find(full.told), std::string::npos) << seen;
+    EXPECT_NE(seen.find("会員ＩＤ  :"), std::string::npos) << seen;
+  }
+  EXPECT_EQ(board.stop(), 0);
+  EXPECT_EQ(readFile(board.data("SIGNUP.DAT")).size() % 1024, 0u);
+  EXPECT_FALSE(readFile(board.data("SIGNUP.DAT")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FullDiskSignup, ::testing::ValuesIn(kFullSignupFiles),
+                         [](const ::testing::TestParamInfo<FullSignupFile>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velt::itest
