@@ -16,6 +16,7 @@
 #include "host/core/kernel.h"
 #include "host/core/line_task.h"
 #include "host/core/open_channels.h"
+#include "host/menus/call_log.h"
 #include "host/menus/run_call.h"
 #include "host/serial/serial_driver.h"
 #include "host/terminal/channel_io.h"
@@ -136,7 +137,8 @@ void writeShutdownData() {
     ChannelContext& c = channels[ch];
     if (!(c.statusFlags & kStatusLoggedIn) || c.member == &idleMember) continue;
     anyLoggedIn = true;
-    writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData);
+    if (writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData) != 0)
+      logMemberDataLost(ch, *c.member, env.dataFile(kUserFile));
   }
   if ((anyLoggedIn || (systemFlags & kSysMembersChanged)) && memberList.saveMembers(env.dataFile(kUserIdFile)) != 0)
     logSaveFailed(kUserIdFile);

@@ -74,11 +74,16 @@ void logSaveFailed(const char* fileName) {
 
 void saveJobWork(BackgroundJob&) {
   if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) logSaveFailed(kVeltLogFile);
+  bool saved = false;
   {
     OwnerGuard guard(memberListLock);
-    if (memberList.saveMembers(env.dataFile(kUserIdFile)) != 0) logSaveFailed(kUserIdFile);
+    saved = memberList.saveMembers(env.dataFile(kUserIdFile)) == 0;
+    if (!saved) logSaveFailed(kUserIdFile);
   }
-  systemFlags &= static_cast<uint16_t>(~(kSysSaveJob | kSysMembersChanged));
+  // A member list that could not be written (a full disk) stays marked as
+  // changed, so that the stop writes it once there is room again.
+  systemFlags &= static_cast<uint16_t>(~kSysSaveJob);
+  if (saved) systemFlags &= static_cast<uint16_t>(~kSysMembersChanged);
 }
 
 void runBackgroundJobs() {

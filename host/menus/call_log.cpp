@@ -6,6 +6,7 @@
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "platform/dos_clock.h"
+#include "platform/dos_file.h"
 #include "platform/event_log.h"
 #include "shared/fixed_string.h"
 
@@ -42,6 +43,12 @@ void logCallEnd(const MemberRecord* member, std::time_t since) {
   if (member) detail = "id=" + fixedString(member->id) + " ";
   detail += "duration=" + duration(since);
   platform::logEvent(currentTask(), hungUp ? "hangup" : "logout", detail);
+}
+
+void logMemberDataLost(int channel, const MemberRecord& member, const std::string& path) {
+  platform::logEvent(channel, "error",
+                     "cannot write " + dos::hostPath(path) + ": the read marks and settings of " +
+                         fixedString(member.id) + " from this call are lost");
 }
 
 }  // namespace velt

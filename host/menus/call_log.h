@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 #include "shared/member_records.h"
 
@@ -18,5 +19,8 @@ void logLogin(const MemberRecord& member, const char* logName);
 // the logout command, "hangup" when the line went; with the member's ID
 // when one was logged in.
 void logCallEnd(const MemberRecord* member, std::time_t since);
+// The member's personal data (read marks, settings) of the call on
+// `channel` could not be written back to `path`.
+void logMemberDataLost(int channel, const MemberRecord& member, const std::string& path);
 
 }  // namespace velt

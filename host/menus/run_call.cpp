@@ -56,7 +56,8 @@ void writeBackMemberData() {
   ChannelContext& ch = ownChannel();
   if (ch.userData == nullptr || ch.member == nullptr) return;
   OwnerGuard guard(fileLock);
-  writeMemberData(env.dataFile(kUserFile), ch.member->memberNo, *ch.userData);
+  if (writeMemberData(env.dataFile(kUserFile), ch.member->memberNo, *ch.userData) != 0)
+    logMemberDataLost(currentTask(), *ch.member, env.dataFile(kUserFile));
 }
 
 // The channel's work files 1 and 2 ("%sWORK%02d.%02d").

@@ -4,6 +4,7 @@
 // stored, the sysop must read it in the event log, nothing half-written may
 // be left, and once there is room again the same write works.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -220,6 +221,47 @@ TEST_P(FullDiskSignup, SignupThatCannotBeKeptIsSaidAndLoggedThenWorksWhenThereIs
 
 INSTANTIATE_TEST_SUITE_P(Files, FullDiskSignup, ::testing::ValuesIn(kFullSignupFiles),
                          [](const ::testing::TestParamInfo<FullSignupFile>& info) { return info.param.name; });
+
+// TARO's read marks and settings cannot be written back at his logout.
+TEST(FullDiskMemberData, PersonalDataThatCannotBeWrittenBackIsAnError) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  ASSERT_EQ(unlink(board.data("USER.DAT").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/full", board.data("USER.DAT").c_str()), 0);
+  {
+    Caller taro = answeredCaller(board.port(1));
+    ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+    taro.send("BYE\r");
+    ASSERT_TRUE(taro.expect("ご利用ありがとうございました.")) << taro.unread();
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 10000)) << board.host().output();
+  EXPECT_EQ(board.stop(), 0);
+  EXPECT_NE(board.host().output().find(
+                " ch.1 error cannot write DATA/USER.DAT: the read marks and settings of TARO from this call are lost\n"),
+            std::string::npos)
+      << board.host().output();
+}
+
+// A new member whose member list could not be saved after the call (no
+// room for the new file) is saved by the stop once there is room again,
+// although nobody is on line then.
+TEST(FullDiskMemberData, MemberListThatCouldNotBeSavedIsSavedAtTheStop) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  // A directory where the save writes its new file stops it as a full disk does.
+  ASSERT_EQ(mkdir(board.data("USERID.DAT.$$$").c_str(), 0755), 0);
+  {
+    Caller guest = answeredCaller(board.port(2));
+    std::string seen = signUp(guest, 5);
+    ASSERT_NE(seen.find("会員ＩＤ  :"), std::string::npos) << seen;
+    guest.send("BYE\r");
+    ASSERT_TRUE(guest.expect("ご利用ありがとうございました.")) << guest.unread();
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" host error cannot write USERID.DAT", 15000)) << board.host().output();
+  ASSERT_EQ(rmdir(board.data("USERID.DAT.$$$").c_str()), 0);
+  EXPECT_EQ(board.stop(), 0);
+  EXPECT_NE(readFile(board.data("USERID.DAT")).find("Newbie"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace velt::itest
