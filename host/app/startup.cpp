@@ -91,6 +91,35 @@ void warnOfAMissingDataDirectory() {
   platform::logEvent(platform::kHostEvent, "warning", detail);
 }
 
+// VELT.CFG is one 512-byte image. One cut short (a bad copy, an editor that
+// touched it) leaves the settings after its end zero: no lines, no data
+// directory, nobody able to log in, and the host would run so without a
+// word. The sysop is told what was read.
+void warnOfTheEnvironment(const std::string& detail) {
+  consolePutString(("\x1b[33m" + detail + "\x1b[m\r\n").c_str());
+  platform::logEvent(platform::kHostEvent, "warning", detail);
+}
+
+void warnOfAnOddEnvironmentFile(const std::string& path) {
+  int h = dos::open(path, dos::OpenMode::ReadOnly);
+  if (h < 0) return;
+  int64_t size = dos::length(h);
+  dos::close(h);
+  const std::string file = dos::hostPath(path) + ": ";
+  if (size != static_cast<int64_t>(EnvConfig::kSize))
+    warnOfTheEnvironment(file + std::to_string(size) + " bytes instead of " + std::to_string(EnvConfig::kSize) + ": " +
+                         (size < static_cast<int64_t>(EnvConfig::kSize)
+                              ? "every setting after byte " + std::to_string(size) +
+                                    " reads as zero (set it up again with hekito-cfg)"
+                              : "the bytes after " + std::to_string(EnvConfig::kSize) + " are not read"));
+  // The line count decides how many lines answer at all.
+  if (env.maxLines == 0)
+    warnOfTheEnvironment(file + "the line count is 0: no line answers, only the console (set it in hekito-cfg)");
+  else if (env.maxLines > kMaxSerialLines)
+    warnOfTheEnvironment(file + "the line count is " + std::to_string(env.maxLines) + ": " +
+                         std::to_string(kMaxSerialLines) + " lines open, the most there are");
+}
+
 // USERID.DAT is rewritten from memory at every save, so what its load left
 // out (a record cut short by a damaged disk or a bad copy) would be gone at
 // the first logout without a word: the sysop is told where the file as
@@ -177,6 +206,7 @@ int hostMain(int argc, char** argv) {
   if (!holdBoard(boardLock, board)) return kExitBoardInUse;
   platform::logEvent(platform::kHostEvent, "start",
                      std::string("version=") + kHostVersion + " env=" + envFilePath + " pid=" + std::to_string(getpid()));
+  warnOfAnOddEnvironmentFile(envFilePath);
   if (board == platform::BoardLock::Result::NoDirectory) warnOfAMissingDataDirectory();
   if (!(env.boardType & 1)) selectBoardLayout();
 

@@ -18,7 +18,6 @@ namespace velt {
 
 namespace {
 
-constexpr int kMaxSerialLines = 3;
 // The SSH lines' host key, in the data directory.
 constexpr const char* kSshHostKeyFile = "SSHHOST.KEY";
 

@@ -13,6 +13,9 @@ class Reactor;
 class TickSource;
 }  // namespace platform
 
+// The most lines there are; a larger line count in VELT.CFG opens these.
+constexpr int kMaxSerialLines = 3;
+
 // Prints the opening messages and opens up to min(maxLines, 3) ports;
 // returns channelCount (1 + the lines counted).
 uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::TickSource& ticks);

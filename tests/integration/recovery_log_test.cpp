@@ -89,8 +89,9 @@ TEST(RecoveryLog, WhatAStoppedHostLeftIsPutRightAndLogged) {
     EXPECT_FALSE(fileExists(file(gone))) << gone;
 }
 
-// A start with nothing left over says nothing about recoveries.
-TEST(RecoveryLog, CleanBoardStartsWithoutRecoveryLines) {
+// A start with nothing left over and a VELT.CFG as hekito-cfg writes it
+// warns of nothing.
+TEST(RecoveryLog, CleanBoardStartsWithoutWarnings) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   EXPECT_EQ(board.stop(), 0);
