@@ -22,4 +22,6 @@ void consoleBuzzer(bool on) {
   if (backend) backend->buzzer(on);
 }
 
+bool consoleTakeResize() { return backend && backend->takeResize(); }
+
 }  // namespace velt::platform

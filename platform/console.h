@@ -26,6 +26,9 @@ class ConsoleBackend {
   virtual int readKey() = 0;
   // Sounds or silences the buzzer (the operator-call signal).
   virtual void buzzer(bool /*on*/) {}
+  // True once after the terminal changed its size: what was drawn for the
+  // old size is in pieces and has to be drawn again.
+  virtual bool takeResize() { return false; }
 };
 
 // Selects the backend (not owned); nullptr discards output and has no keys.
@@ -38,6 +41,7 @@ bool consoleKeyReady();
 int consolePeekKey();
 int consoleReadKey();
 void consoleBuzzer(bool on);
+bool consoleTakeResize();
 
 // A backend for tests: output collects in a string, keys come from a queue.
 class BufferConsole : public ConsoleBackend {

@@ -36,6 +36,7 @@ bool installStopSignals(Reactor& reactor, std::function<void()> onStop) {
 
 void restoreSignalDefaults() {
   sigset_t set = stopSet();
+  sigaddset(&set, SIGWINCH);  // the console watches it through a descriptor too
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_DFL);
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/reactor.h"
 #include "platform/terminal_console_restore.h"
@@ -385,14 +387,45 @@ void TerminalConsole::attach(Reactor& reactor) {
   detach();
   reactor_ = &reactor;
   updateRegistration(true);
+  watchResize();
 }
 
 void TerminalConsole::detach() {
   if (!reactor_) return;
+  unwatchResize();
   for (int fd : registered_) reactor_->remove(fd);
   registered_.clear();
   reactor_ = nullptr;
 }
+
+// The terminal's size changes (a tmux client of another size attaches, the
+// window is resized) arrive as SIGWINCH, through a descriptor like the keys.
+void TerminalConsole::watchResize() {
+  if (!isatty(options_.outFd)) return;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return;
+  resizeFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (resizeFd_ < 0) return;
+  reactor_->add(resizeFd_, POLLIN, [this](short) {
+    signalfd_siginfo info;
+    while (::read(resizeFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) resized_ = true;
+  });
+}
+
+void TerminalConsole::unwatchResize() {
+  if (resizeFd_ < 0) return;
+  reactor_->remove(resizeFd_);
+  ::close(resizeFd_);
+  resizeFd_ = -1;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool TerminalConsole::takeResize() { return std::exchange(resized_, false); }
 
 void TerminalConsole::updateRegistration(bool force) {
   if (!reactor_) return;

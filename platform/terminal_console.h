@@ -91,6 +91,8 @@ class TerminalConsole : public ConsoleBackend {
   int readKey() override;
   // The operator-call signal: the terminal's bell when it starts.
   void buzzer(bool on) override;
+  // A SIGWINCH since the last call (watched while attached to a terminal).
+  bool takeResize() override;
 
   // Waits up to timeoutMs (negative: without limit) for a key, sending
   // waiting output meanwhile; for programs without a reactor. False when
@@ -119,6 +121,8 @@ class TerminalConsole : public ConsoleBackend {
   void updateRegistration(bool force = false);
   void onEvent(int fd, short revents);
   bool keyRoom() const;
+  void watchResize();
+  void unwatchResize();
 
   Options options_;
   bool started_ = false;
@@ -143,6 +147,8 @@ class TerminalConsole : public ConsoleBackend {
   std::vector<int> registered_;
   bool watchingIn_ = false;
   bool watchingOut_ = false;
+  int resizeFd_ = -1;  // signalfd of SIGWINCH while attached
+  bool resized_ = false;
 };
 
 }  // namespace velt::platform

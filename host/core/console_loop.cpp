@@ -8,6 +8,7 @@
 #include "host/core/host_env.h"
 #include "host/core/idle_member.h"
 #include "host/core/kernel.h"
+#include "platform/console.h"
 #include "shared/notice.h"
 
 namespace velt {
@@ -17,6 +18,13 @@ namespace {
 constexpr uint16_t kAllJobs = kSysDayChangeJob | kSysMailJob | kSysSaveJob | kSysWallTrimJob;  // 0x3300
 constexpr uint16_t kPassTicks = 50;
 constexpr int kMonday = 1;
+constexpr int kKeyRedraw = 0x0C;  // Ctrl-L, the redraw key of terminal programs
+
+// The heading now, the channel table at the loop's next pass.
+void redrawScreen() {
+  drawHeading();
+  ++redrawCount;
+}
 
 // The status screen until a key asks for something else (a local call, the
 // stop) or the host is being stopped.
@@ -32,6 +40,8 @@ void screenLoop(const ConsoleHooks& hooks) {
       if (consoleKey(readKey()) == 1) return;
       continue;
     }
+    // A terminal of another size has what was drawn in pieces.
+    if (platform::consoleTakeResize()) redrawScreen();
     if (redrawCount != 0 || callMarkShown != (sysopCallCount != 0)) {
       drawChannelTable();
       callMarkShown = sysopCallCount != 0;
@@ -110,6 +120,9 @@ int consoleKey(int key) {
     case 'V':
     case 'v':
       systemFlags |= kSysBoardJob;
+      return 0;
+    case kKeyRedraw:
+      redrawScreen();
       return 0;
     default:
       return 0;

@@ -66,5 +66,33 @@ TEST(ConsoleScreen, RefusedCallersNoteLeavesTheOperatorsCallAlone) {
   EXPECT_EQ(screen.find("xxx", note), std::string::npos) << screen;
 }
 
+// A console started on a terminal too small for it is in pieces; once the
+// terminal has the size again (the operator attaches from a larger one),
+// the whole screen is drawn anew without a key.
+TEST(ConsoleScreen, IsDrawnAgainWhenTheTerminalChangesSize) {
+  VELT_NEED_PEERS("tmux", "/usr/bin/tmux");
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  Tmux console("cd " + dir.path() + " && exec " + VELT_HOST_BINARY + " VELT.CFG", 60, 18, "resize");
+  // The terminal shows UTF-8; the test's own narrow literals are Shift-JIS.
+  auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const std::string keysRow = utf8(u8"               L:ログイン  M:モニタ   B:BG動作   Q:終了    ");
+  const std::string waiting = utf8(u8"待機中"), title = utf8(u8" Multi Channel Host Program 「碧燈」 Ver");
+  auto secondRow = [&] {
+    std::string screen = console.screen();
+    size_t first = screen.find('\n');
+    if (first == std::string::npos) return std::string();
+    return screen.substr(first + 1, screen.find('\n', first + 1) - first - 1);
+  };
+  for (int i = 0; i < 100 && console.screen().find(waiting) == std::string::npos; ++i) usleep(100000);
+  ASSERT_NE(console.screen().find(waiting), std::string::npos) << console.screen();
+  console.resize(80, 25);
+  for (int i = 0; i < 50 && secondRow() != keysRow; ++i) usleep(100000);
+  std::string screen = console.screen();
+  EXPECT_EQ(secondRow(), keysRow) << screen;
+  EXPECT_EQ(screen.find(title), 0u) << screen;
+}
+
 }  // namespace
 }  // namespace velt::itest

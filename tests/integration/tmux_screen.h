@@ -23,6 +23,10 @@ class Tmux {
   std::string screen() { return commandOutput(prefix() + "capture-pane -p -J 2>/dev/null"); }
   // Keys as tmux's send-keys -l takes them: literally.
   void type(const std::string& keys) { run("send-keys -l '" + keys + "'"); }
+  // The terminal changes size, as when a client of another size attaches.
+  void resize(int columns, int rows) {
+    run("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
 
  private:
   std::string prefix() const { return "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null "; }
