@@ -93,30 +93,6 @@ TEST(OverlongSubnegotiation, NeverReachesTheInput) {
   }
 }
 
-// A line that ends in the middle of a double-byte character (its lead byte
-// and then Return) reaches the others without the half character, which
-// would take the next byte their terminal gets for its second half.
-TEST(HalfCharacter, AtTheLineEndNeverReachesOthers) {
-  DemoBoard board("tcp");
-  ASSERT_TRUE(board.ready()) << board.host().output();
-  Caller taro = answeredCaller(board.port(1));
-  ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
-  Caller hanako = answeredCaller(board.port(2));
-  ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
-  hanako.send("CH1\r");
-  ASSERT_TRUE(hanako.expect("終了は '//' です.")) << hanako.all();
-  taro.send("CH1\r");
-  ASSERT_TRUE(taro.expect("終了は '//' です.")) << taro.all();
-  ASSERT_TRUE(hanako.expect("さんが入室しました.")) << hanako.all();
-  taro.sendRaw("half\x82\r");
-  ASSERT_TRUE(hanako.expect("[太郎] half")) << hanako.unread();
-  EXPECT_TRUE(hanako.expect(" \r\n")) << hanako.unread();
-  EXPECT_EQ(hanako.lastTaken(), " \r\n");
-  // A whole character at the line's end stays.
-  taro.send("whole漢\r");
-  EXPECT_TRUE(hanako.expect("[太郎] whole漢 \r\n")) << hanako.unread();
-}
-
 // A 64 KiB flood of NULs and a hang-up: the host drops what nobody will
 // read, so a caller one second later is not turned away and is answered.
 TEST(FloodedLine, IsFreeForTheNextCallerAtOnce) {

@@ -4,7 +4,8 @@
 // (ESC [ 6 n would make it answer into the reader's own input, the next
 // command the reader types would start with "[24;1R"). Against the running
 // host on the demo board, both callers on Shift-JIS lines, which pass the
-// bytes as they are.
+// bytes as they are. Half a double-byte character at a line's end does not
+// arrive either.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +40,13 @@ class TypedEscapes : public ::testing::Test {
     reader = answeredCaller(board.port(2));
     ASSERT_TRUE(logIn(reader, "HANAKO", "hanako")) << reader.all();
   }
+  // Both in chat room 1, the reader first; true once she saw him come in.
+  bool bothInTheRoom() {
+    reader.send("CH1\r");
+    if (!reader.expect("終了は '//' です.")) return false;
+    writer.send("CH1\r");
+    return writer.expect("終了は '//' です.") && reader.expect("さんが入室しました.");
+  }
   DemoBoard board{"tcp"};
   Caller writer;
   Caller reader;
@@ -65,11 +73,7 @@ TEST_F(TypedEscapes, BoardMessageKeepsOnlyColour) {
 }
 
 TEST_F(TypedEscapes, ChatLineAndTelegramKeepOnlyColour) {
-  reader.send("CH1\r");
-  ASSERT_TRUE(reader.expect("終了は '//' です.")) << reader.all();
-  writer.send("CH1\r");
-  ASSERT_TRUE(writer.expect("終了は '//' です.")) << writer.all();
-  ASSERT_TRUE(reader.expect("さんが入室しました.")) << reader.all();
+  ASSERT_TRUE(bothInTheRoom()) << writer.all() << reader.all();
   writer.send(kTyped + "\r");
   ASSERT_TRUE(reader.expect("[太郎] " + kDelivered + " \r\n")) << reader.all();
   EXPECT_TRUE(onlyColourEscapes(reader.lastTaken())) << reader.lastTaken();
@@ -80,6 +84,20 @@ TEST_F(TypedEscapes, ChatLineAndTelegramKeepOnlyColour) {
   // HANAKO waits for her next line: the telegram is shown meanwhile.
   ASSERT_TRUE(reader.expect("[1.太郎]" + kDelivered + "\r\n")) << reader.all();
   EXPECT_TRUE(onlyColourEscapes(reader.lastTaken())) << reader.lastTaken();
+}
+
+// A line that ends in the middle of a double-byte character (its lead byte
+// and then Return) reaches the others without the half character, which
+// would take the next byte their terminal gets for its second half.
+TEST_F(TypedEscapes, HalfCharacterAtTheLineEndIsNotSent) {
+  ASSERT_TRUE(bothInTheRoom()) << writer.all() << reader.all();
+  writer.sendRaw("half\x82\r");
+  ASSERT_TRUE(reader.expect("[太郎] half")) << reader.unread();
+  ASSERT_TRUE(reader.expect(" \r\n")) << reader.unread();
+  EXPECT_EQ(reader.lastTaken(), " \r\n");
+  // A whole character at the line's end stays.
+  writer.send("whole漢\r");
+  EXPECT_TRUE(reader.expect("[太郎] whole漢 \r\n")) << reader.unread();
 }
 
 }  // namespace
