@@ -52,10 +52,11 @@ int matchKind(uint8_t card, uint8_t top) {
   return 0;
 }
 
+unsigned stirredRandom(int generated, uint16_t ticks) { return static_cast<unsigned>(generated) + ticks; }
+
 unsigned randomBelow(unsigned n) {
   if (n == 0) return 0;
-  unsigned raw = cardGameIo.random ? cardGameIo.random()
-                                   : static_cast<unsigned>(std::rand() + tickCount());
+  unsigned raw = cardGameIo.random ? cardGameIo.random() : stirredRandom(std::rand(), tickCount());
   return raw % n;
 }
 

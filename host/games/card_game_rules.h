@@ -22,6 +22,9 @@ inline bool playable(uint8_t card, uint8_t top) { return matchKind(card, top) !=
 
 // A random number below n (n > 0), and "true with percent in 100".
 unsigned randomBelow(unsigned n);
+// The default random source: the C library's number stirred with the tick
+// counter. The sum may pass INT_MAX, so it is taken in unsigned arithmetic.
+unsigned stirredRandom(int generated, uint16_t ticks);
 bool chance(unsigned percent);
 
 // Swaps every element i with a random element of the n.

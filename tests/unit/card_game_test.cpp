@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "host/games/card_game_display.h"
@@ -102,6 +103,13 @@ TEST_F(CardGameRules, ShuffleSwapsEachPlaceWithARandomOne) {
 TEST_F(CardGameRules, DefaultRandomSourceStaysBelowTheLimit) {
   cardGameIo.random = nullptr;
   for (int i = 0; i < 200; ++i) EXPECT_LT(randomBelow(7), 7u);
+}
+
+// The library's largest number plus a late tick count: no overflow (which
+// stopped the sanitizer build's host in the middle of a deal).
+TEST_F(CardGameRules, DefaultRandomSourceSumsWithoutOverflow) {
+  EXPECT_EQ(stirredRandom(RAND_MAX, 65535), static_cast<unsigned>(RAND_MAX) + 65535u);
+  EXPECT_EQ(stirredRandom(0, 0), 0u);
 }
 
 TEST_F(CardGameRules, EmptyDeckTurnsTheDiscardPileOver) {
