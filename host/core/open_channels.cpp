@@ -79,7 +79,8 @@ void installLine(int ch, platform::LineConfig config, platform::Reactor& reactor
                                           lineDevices.limits.get());
   if (!error.empty()) printError("ch." + std::to_string(ch) + ": " + error);
   // A bad LINES.CFG entry has been reported already; its channel stays shut.
-  if (!device->present()) platform::logEvent(ch, "refused", error.empty() ? "no usable LINES.CFG entry" : error);
+  if (!device->present())
+    platform::logEvent(ch, "refused", error.empty() ? "LINES.CFG の行が正しくないので, オープンしません." : error);
   if (std::string note = device->openNote(); !note.empty()) {
     consolePutString(("ch." + std::to_string(ch) + ": " + note + "\r\n").c_str());
     platform::logEvent(ch, "hostkey", note);
@@ -146,7 +147,8 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
       // The channels are counted up to the first that fails; the log says
       // so for those after it, which are not even tried.
       for (int later = port + 2; later <= lines; ++later)
-        platform::logEvent(later, "refused", "not opened: channel " + std::to_string(port + 1) + " failed before it");
+        platform::logEvent(later, "refused",
+                           "ch." + std::to_string(port + 1) + " がオープンできなかったので, オープンしません.");
       break;
     }
     ++counted;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/sjis.h"
 #include "tests/integration/demo_board.h"
 #include "tests/integration/host_process.h"
 #include "tests/integration/service_run.h"
@@ -112,7 +113,9 @@ TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
                                    "host stop"};
   EXPECT_EQ(keyWords(lines), want) << host.output();
   EXPECT_NE(lines[1].detail.find("3"), std::string::npos) << lines[1].detail;  // the file's line number
-  EXPECT_EQ(lines[4].detail, "not opened: channel 2 failed before it");
+  // The reasons are the host's own Japanese texts, like every other refusal.
+  EXPECT_EQ(lines[3].detail, platform::sjisToUtf8("LINES.CFG の行が正しくないので, オープンしません."));
+  EXPECT_EQ(lines[4].detail, platform::sjisToUtf8("ch.2 がオープンできなかったので, オープンしません."));
 }
 
 TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
