@@ -15,10 +15,20 @@ namespace velt {
 constexpr int kTransferDone = 0;
 constexpr int kTransferLineLost = -1;
 constexpr int kTransferCancelled = 1;   // the other side sent CAN
-constexpr int kTransferSilent = 2;      // no answer after a block (XMODEM sender)
+constexpr int kTransferSilent = 2;      // the other side went silent (see kSilentPeriodsMax)
 constexpr int kTransferFileError = 3;   // the file could not be read or written
 constexpr int kTransferBroken = 4;      // a streamed (YMODEM-g) block was lost
 constexpr int kTransferNoFile = 5;      // the sender's batch held no file
+
+// Ends a transfer whose other side went silent: CAN twice, so that its
+// program, should it wake up, stops instead of sending into the menu.
+inline int endSilentTransfer(TransferLine& line) {
+  sendCancel(line);
+  return kTransferSilent;
+}
+
+// Every engine below also ends with kTransferSilent when the other side sends
+// nothing for kSilentPeriodsMax byte time-outs in a row.
 
 // Receives an XMODEM (checksum) file into the file, whole 128-byte blocks,
 // fill bytes included. 0, kTransferCancelled, kTransferFileError or

@@ -31,6 +31,28 @@ constexpr uint16_t kYmodemStartDelayTicks = 300;
 // may as well not come (older programs stop right after the file).
 constexpr uint16_t kBatchEndTicks = 3 * platform::kTicksPerSecond;
 
+// A peer that sends nothing at all for this many byte time-outs in a row
+// (about 107 s) is taken as gone: its program stopped or its user walked
+// away with the connection open. The transfer ends rather than hold the line
+// until the call drops; ten tries is these protocols' usual retry limit. A
+// peer that sends anything, however wrong, starts the count again.
+constexpr int kSilentPeriodsMax = 10;
+
+// Counts byte time-outs in a row.
+class SilenceCount {
+ public:
+  // Takes the result of a wait (a byte; -1 for nothing within the time-out;
+  // another negative value for a block cut short, which is not silence).
+  // True once kSilentPeriodsMax time-outs have come in a row.
+  bool tooLong(int waited) {
+    periods_ = waited == -1 ? periods_ + 1 : 0;
+    return periods_ >= kSilentPeriodsMax;
+  }
+
+ private:
+  int periods_ = 0;
+};
+
 class TransferLine {
  public:
   virtual ~TransferLine() = default;

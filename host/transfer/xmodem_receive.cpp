@@ -13,8 +13,10 @@ int receiveXmodem(TransferLine& line, int file) {
   FileRunWriter out(file);
   sendControl(line, kNak);
   uint8_t expected = 1;
+  SilenceCount silence;
   while (!line.lineLost()) {
     int r = receiveBlock(line, block.data(), kModeChecksum);
+    if (silence.tooLong(r) && !line.lineLost()) return endSilentTransfer(line);
     if (r < 0) {
       // Silence or a block cut short: ask again.
       if (!line.lineLost()) sendControl(line, kNak);

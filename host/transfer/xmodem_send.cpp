@@ -36,11 +36,13 @@ int sendXmodem(TransferLine& line, int file, const TransferFileInfo& info) {
 
   // Only a NAK starts a checksum transfer; a "C" asks for CRC, which this
   // sender does not speak, so it waits for the receiver to fall back.
+  SilenceCount silence;
   for (;;) {
     if (line.lineLost()) return kTransferLineLost;
     int b = receiveByte(line);
     if (b == kNak) break;
     if (b == kCan) return kTransferCancelled;
+    if (silence.tooLong(b) && !line.lineLost()) return endSilentTransfer(line);
   }
 
   std::array<uint8_t, kShortBlockData> data{};
@@ -64,12 +66,14 @@ int sendXmodem(TransferLine& line, int file, const TransferFileInfo& info) {
   }
 
   sendControl(line, kEot);
+  SilenceCount eotSilence;
   for (;;) {
     if (line.lineLost()) return kTransferLineLost;
     int b = receiveByte(line);
     if (b == kAck) return kTransferDone;
     if (b == kNak) sendControl(line, kEot);
     if (b == kCan) return kTransferCancelled;
+    if (eotSilence.tooLong(b) && !line.lineLost()) return endSilentTransfer(line);
   }
 }
 

@@ -49,8 +49,10 @@ int receiveYmodemHeader(TransferLine& line, TransferFileInfo& info, uint8_t star
   waitTicks(line, kYmodemStartDelayTicks);
   std::array<uint8_t, kBlockBufferSize> block{};
   sendControl(line, start);
+  SilenceCount silence;
   while (!line.lineLost()) {
     int r = receiveBlock(line, block.data(), kModeCrc);
+    if (silence.tooLong(r) && !line.lineLost()) return endSilentTransfer(line);
     if (r < 0) {
       if (!line.lineLost()) sendControl(line, start);
       continue;
@@ -80,8 +82,10 @@ int receiveYmodemData(TransferLine& line, int file, uint8_t start) {
   std::array<uint8_t, kBlockBufferSize> block{};
   FileRunWriter out(file);
   uint8_t expected = 1;
+  SilenceCount silence;
   while (!line.lineLost()) {
     int r = receiveBlock(line, block.data(), kModeCrc);
+    if (silence.tooLong(r) && !line.lineLost()) return endSilentTransfer(line);
     if (r == kTruncatedBlock && streaming) {
       sendCancel(line);
       return kTransferBroken;

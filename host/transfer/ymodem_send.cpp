@@ -19,16 +19,18 @@ constexpr size_t kHeaderBlockSize = kShortBlockData + 5;
 // How many answers an end of batch looks at before it stops asking.
 constexpr int kEndRounds = 8;
 
-// Sends the header until the receiver takes it; returns the variant, or None
-// on CAN or a lost line.
-Variant offerHeader(TransferLine& line, const uint8_t* header) {
-  Variant variant = Variant::None;
+// Sends the header until the receiver takes it and sets the variant it asked
+// for. 0; kTransferCancelled on CAN, kTransferSilent or kTransferLineLost.
+int offerHeader(TransferLine& line, const uint8_t* header, Variant& variant) {
+  variant = Variant::None;
+  SilenceCount silence;
   while (!line.lineLost()) {
     int b = receiveByte(line);
-    if (b == kCan) return Variant::None;
+    if (b == kCan) return kTransferCancelled;
+    if (silence.tooLong(b) && !line.lineLost()) return endSilentTransfer(line);
     if (b == kStartStreaming) {
       // A YMODEM-g receiver asks again once it has the header.
-      if (variant == Variant::YmodemG) return variant;
+      if (variant == Variant::YmodemG) return kTransferDone;
       line.sendRaw(header, kHeaderBlockSize);
       variant = Variant::YmodemG;
     } else if (b == kStartCrc) {
@@ -37,12 +39,12 @@ Variant offerHeader(TransferLine& line, const uint8_t* header) {
       line.sendRaw(header, kHeaderBlockSize);
       variant = Variant::Ymodem;
     } else if (b == kAck && variant == Variant::Ymodem) {
-      return variant;
+      return kTransferDone;
     } else if (b == kNak) {
       line.sendRaw(header, kHeaderBlockSize);
     }
   }
-  return Variant::None;
+  return kTransferLineLost;
 }
 
 // Sends fileLength bytes of the file. acknowledged: wait for each block's
@@ -78,6 +80,7 @@ int sendData(TransferLine& line, int file, uint32_t fileLength, bool acknowledge
     ++number;
     line.sendRaw(block.data(), length);
 
+    SilenceCount silence;
     for (bool answered = false; !answered;) {
       int b;
       if (acknowledged) {
@@ -87,6 +90,7 @@ int sendData(TransferLine& line, int file, uint32_t fileLength, bool acknowledge
         if (b < 0) b = kAck;
       }
       if (line.lineLost()) return kTransferLineLost;
+      if (silence.tooLong(b)) return endSilentTransfer(line);
       switch (b) {
         case kAck:
           answered = true;
@@ -188,9 +192,10 @@ int sendYmodem(TransferLine& line, int file, TransferFileInfo& info) {
   buildHeaderData(info, headerData.data());
   buildBlock(header.data(), 0, headerData.data(), kShortBlockData, kModeCrc);
 
-  Variant variant = offerHeader(line, header.data());
+  Variant variant = Variant::None;
+  int offered = offerHeader(line, header.data(), variant);
   if (line.lineLost()) return kTransferLineLost;
-  if (variant == Variant::None) return kTransferCancelled;
+  if (offered != kTransferDone) return offered;
 
   int result = sendData(line, file, info.fileLength, variant == Variant::Ymodem);
   if (result != kTransferDone) return result;

@@ -638,6 +638,35 @@ TEST_F(TransferCall, CtrlXEndsTheUploadAndNothingIsStored) {
   EXPECT_TRUE(host.process().waitForOutput(" ch.1 upload result=cancelled\n", 5000)) << host.process().output();
 }
 
+// A caller whose terminal program never starts (nothing sent, the
+// connection open): the host gives up after ten silent periods of about
+// 10.7 s, sends CAN and the caller is back at the board's prompt with a
+// line that works.
+TEST_F(TransferCall, SilentCallerEndsTheUploadByItself) {
+  DemoHost host(true);
+  CallerLine line(host.port());
+  ASSERT_TRUE(enterBoard(host, line)) << line.transcript() << host.process().output();
+  ASSERT_TRUE(startUpload(line, "1")) << line.transcript();
+  ASSERT_TRUE(line.expect("Filename:"));
+  line.send("UP.BIN\r");
+  ASSERT_TRUE(line.expect("ctrl-X です.\r\n")) << line.transcript();
+  int64_t start = nowMs();
+  ASSERT_TRUE(line.expect("\x18\x18", 150000)) << line.transcript();
+  int64_t waited = nowMs() - start;
+  EXPECT_GE(waited, 90000);   // never after the first silent period
+  EXPECT_LE(waited, 125000);  // ten periods of 600 ticks
+  ASSERT_TRUE(line.expect("転送は異常終了しました.")) << line.transcript();
+  line.send("\r");
+  ASSERT_TRUE(line.expect("中止しました.")) << line.transcript();
+  ASSERT_TRUE(line.expect("/Command?(?:Help):")) << line.transcript();
+  EXPECT_EQ(messageCount(host), 0u);
+  EXPECT_TRUE(host.process().waitForOutput(" ch.1 upload name=UP.BIN result=no-answer\n", 5000))
+      << host.process().output();
+  // The line takes commands again.
+  line.send("U\r");
+  EXPECT_TRUE(line.expect("Title:")) << line.transcript();
+}
+
 TEST_F(TransferCall, FailedDownloadKeepsTheCount) {
   DemoHost host(true);
   CallerLine line(host.port());

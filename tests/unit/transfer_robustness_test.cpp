@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "host/transfer/transfer.h"
 #include "platform/dos_file.h"
@@ -163,6 +164,118 @@ TEST_F(RobustnessFixture, VanishedReceiverLeavesTheYmodemSenderWaitingUntilTheLi
       }));
   EXPECT_EQ(result, kTransferLineLost);
   EXPECT_LE(static_cast<uint16_t>(engineEnd - lostAt), 2);
+}
+
+// ---- a peer that goes silent with the connection open ----
+
+// Each engine, with the peer's part before it falls silent: nothing at all,
+// or the start of a transfer. The peer's bytes are answered as a terminal
+// program would, then nothing more comes.
+struct SilentCase {
+  const char* name;
+  std::function<int(testing::MemoryEnd& host, int file)> engine;
+  std::function<void(testing::MemoryEnd& peer)> before;  // may be empty
+};
+
+int sendFileWith(testing::MemoryEnd& host, int file, bool xmodem) {
+  TransferFileInfo info;
+  std::strcpy(info.fileName, "DL.BIN");
+  info.fileLength = 300;
+  info.fileTime = 1;
+  return xmodem ? sendXmodem(host, file, info) : sendYmodem(host, file, info);
+}
+
+// Takes every block the XMODEM sender sends with ACK until its EOT.
+void ackXmodemBlocksUntilEot(testing::MemoryEnd& peer) {
+  peerSend(peer, kNak);
+  for (int b; (b = peerByte(peer, 600)) >= 0;) {
+    if (b == kEot) return;
+    Bytes block;
+    if (b == kSoh && testing::peerBlock(peer, b, false, block)) peerSend(peer, kAck);
+  }
+}
+
+const SilentCase kSilentCases[] = {
+    {"xmodem upload", [](testing::MemoryEnd& h, int f) { return receiveXmodem(h, f); }, nullptr},
+    {"ymodem upload header",
+     [](testing::MemoryEnd& h, int) {
+       TransferFileInfo info;
+       return receiveYmodemHeader(h, info, kStartCrc);
+     },
+     nullptr},
+    {"ymodem upload data", [](testing::MemoryEnd& h, int f) { return receiveYmodemData(h, f, kStartCrc); },
+     nullptr},
+    {"ymodem-g upload data",
+     [](testing::MemoryEnd& h, int f) { return receiveYmodemData(h, f, kStartStreaming); }, nullptr},
+    {"xmodem download start", [](testing::MemoryEnd& h, int f) { return sendFileWith(h, f, true); }, nullptr},
+    {"xmodem download end", [](testing::MemoryEnd& h, int f) { return sendFileWith(h, f, true); },
+     ackXmodemBlocksUntilEot},
+    {"ymodem download start", [](testing::MemoryEnd& h, int f) { return sendFileWith(h, f, false); }, nullptr},
+    {"ymodem download data", [](testing::MemoryEnd& h, int f) { return sendFileWith(h, f, false); },
+     [](testing::MemoryEnd& peer) {
+       peerSend(peer, kStartCrc);  // the header comes
+       Bytes header;
+       int first = peerByte(peer, 600);
+       ASSERT_TRUE(first == kSoh && testing::peerBlock(peer, first, true, header));
+       peerSend(peer, Bytes{kAck, kStartCrc});  // the first data block comes, never answered
+     }},
+};
+
+TEST_F(RobustnessFixture, EveryEngineEndsByItselfWhenThePeerGoesSilent) {
+  constexpr int kPeriod = kByteTimeoutTicks;
+  testing::writeFile(path("DL.BIN"), testing::patternBytes(300));
+  for (const SilentCase& c : kSilentCases) {
+    SCOPED_TRACE(c.name);
+    testing::LoopRig one;
+    testing::MemoryLink& l = one.link;
+    bool sending = std::strstr(c.name, "download") != nullptr;
+    int fd = sending ? dos::open(path("DL.BIN"), dos::OpenMode::ReadOnly) : dos::create(path("UP.BIN"));
+    int res = 99;
+    uint16_t silentFrom = 0;
+    bool done = one.run([&] { res = c.engine(l.host, fd); },
+                        [&] {
+                          if (c.before) c.before(l.peer);
+                          silentFrom = tickCount();
+                          passAtPeer(l.peer, 20 * kPeriod);  // reads, never answers
+                        },
+                        false, 30 * kPeriod);
+    dos::close(fd);
+    ASSERT_TRUE(done) << "still waiting after 30 silent periods";
+    EXPECT_EQ(res, kTransferSilent);
+    EXPECT_FALSE(l.lost);
+    // Ten silent periods in a row, give or take the start: never after one.
+    uint16_t waited = static_cast<uint16_t>(one.engineEnd - silentFrom);
+    EXPECT_GE(waited, (kSilentPeriodsMax - 1) * kPeriod);
+    EXPECT_LE(waited, kSilentPeriodsMax * kPeriod + kYmodemStartDelayTicks + 5);
+    // The last the peer hears is the abort, so that a program that wakes up
+    // stops instead of sending into the menu.
+    Bytes sent = l.host.sentBytes();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 1], kCan);
+    EXPECT_EQ(sent[sent.size() - 2], kCan);
+  }
+}
+
+TEST_F(RobustnessFixture, AnyByteFromThePeerStartsTheSilenceCountAgain) {
+  // Nine silent periods, a stray byte, nine more, and then the file: the
+  // upload is taken, since the peer never went ten periods without a word.
+  Bytes content = testing::patternBytes(128);
+  int fd = dos::create(path("UP.BIN"));
+  ASSERT_TRUE(run([&] { result = receiveXmodem(link.host, fd); },
+                  [&] {
+                    for (int round = 0; round < 2; ++round) {
+                      passAtPeer(link.peer, (kSilentPeriodsMax - 1) * kByteTimeoutTicks + 10);
+                      peerSend(link.peer, 0x55);
+                    }
+                    peerSend(link.peer, testing::makeBlock(1, content, false));
+                    for (int tries = 0; tries < 5 && peerByte(link.peer, 600) != kAck; ++tries) {
+                    }
+                    peerSend(link.peer, kEot);
+                    peerByte(link.peer, 600);
+                  }));
+  dos::close(fd);
+  EXPECT_EQ(result, kTransferDone);
+  EXPECT_EQ(testing::readFile(path("UP.BIN")), content);
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(XmodemFixture, CancelBeforeTheFirstBlock) {
 
 TEST_F(XmodemFixture, SilenceRepeatsNakEvery600Ticks) {
   runFor([&] { receiveInto("UP.BIN"); }, 2000);
-  EXPECT_FALSE(engineDone);  // no limit on the NAKs: it waits for the caller
+  EXPECT_FALSE(engineDone);  // a NAK each silent period while it waits for the caller
   std::vector<uint16_t> naks = link.host.ticksOf(kNak);
   ASSERT_EQ(naks.size(), 4u);
   EXPECT_EQ(naks[0], engineStart);
