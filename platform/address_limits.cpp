@@ -8,6 +8,12 @@ namespace velt::platform {
 namespace {
 
 constexpr uint64_t kAttemptWindowMs = 60000;
+constexpr uint64_t kBusyReportMs = 60000;  // one BUSY line per address and line at most this often
+constexpr uint64_t kBusyScanMs = 1000;
+// Addresses counted one by one; beyond them (a flood from many addresses)
+// the refusals of every new one are counted under one name.
+constexpr size_t kMaxBusyAddresses = 256;
+constexpr char kOtherAddresses[] = "others";
 
 bool parseCount(const std::string& text, int& out) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -124,6 +130,43 @@ void AddressLimits::forgetIdle() {
     } else {
       ++it;
     }
+  }
+}
+
+void AddressLimits::busy(const std::string& address, const std::string& lineAddress) {
+  uint64_t now = clock_.nowMs();
+  BusyKey key{address, lineAddress};
+  if (busy_.size() >= kMaxBusyAddresses && busy_.find(key) == busy_.end()) key.first = kOtherAddresses;
+  auto [it, first] = busy_.try_emplace(key);
+  BusyCount& count = it->second;
+  if (first) {
+    // The first in a quiet minute is reported at once.
+    count.reportedMs = now;
+    if (onBusy) onBusy(key.first, lineAddress, 1);
+    return;
+  }
+  ++count.unreported;
+}
+
+void AddressLimits::service() {
+  uint64_t now = clock_.nowMs();
+  if (busy_.empty() || now < nextBusyScanMs_) return;
+  nextBusyScanMs_ = now + kBusyScanMs;
+  for (auto it = busy_.begin(); it != busy_.end();) {
+    BusyCount& count = it->second;
+    if (now - count.reportedMs < kBusyReportMs) {
+      ++it;
+      continue;
+    }
+    if (count.unreported == 0) {
+      // A quiet minute: the next refusal is reported at once again.
+      it = busy_.erase(it);
+      continue;
+    }
+    if (onBusy) onBusy(it->first.first, it->first.second, count.unreported);
+    count.reportedMs = now;
+    count.unreported = 0;
+    ++it;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/line_backend.h"
@@ -73,6 +74,15 @@ class AddressLimits {
   // Told of every refusal (address, reason), for the console.
   std::function<void(const std::string&, Admission)> onRefused;
 
+  // A caller at address heard BUSY on the line listening at lineAddress:
+  // the line was taken. Passed on through onBusy at once, then at most once a
+  // minute per address and line with the number of refusals since, so that
+  // a flood of connections cannot flood the log.
+  void busy(const std::string& address, const std::string& lineAddress);
+  // Passes on the counts whose minute is over; every line's service calls it.
+  void service();
+  std::function<void(const std::string& address, const std::string& lineAddress, int count)> onBusy;
+
  private:
   struct PerAddress {
     std::deque<uint64_t> attemptsMs;
@@ -83,9 +93,18 @@ class AddressLimits {
   bool banned(const PerAddress& a, uint64_t now) const { return now < a.bannedUntilMs; }
   void forgetIdle();
 
+  // BUSY refusals of one address on one line since its last report.
+  struct BusyCount {
+    uint64_t reportedMs = 0;
+    int unreported = 0;
+  };
+  using BusyKey = std::pair<std::string, std::string>;  // caller's address, line's address
+
   LineClock& clock_;
   AddressLimitSettings settings_;
   std::map<std::string, PerAddress> addresses_;
+  std::map<BusyKey, BusyCount> busy_;
+  uint64_t nextBusyScanMs_ = 0;
 };
 
 // The text a refused caller gets before the connection closes.

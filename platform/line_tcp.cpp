@@ -123,7 +123,10 @@ void TcpLink::onListener(short /*revents*/) {
     if (conn_ >= 0)
       if (short hungUp = pendingHangUp(conn_)) onConnection(hungUp);
     if (conn_ >= 0 || !owner_.callerMayConnect()) {
-      if (limits_) limits_->released(peer);
+      if (limits_) {
+        limits_->released(peer);
+        limits_->busy(peer, boundAddress_);
+      }
       refuse(fd);
       continue;
     }
@@ -288,6 +291,7 @@ bool TcpLink::service(uint64_t now) {
     endConnection(LinkEnd::HungUp);
     worked = true;
   }
+  if (limits_) limits_->service();
   for (size_t i = 0; i < refused_.size();) {
     if (now >= refused_[i].deadlineMs) {
       closeRefused(refused_[i].fd);  // erases element i

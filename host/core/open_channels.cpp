@@ -101,6 +101,17 @@ void noteRefusal(const std::string& address, platform::Admission why) {
   platform::logEvent(platform::kHostEvent, "refused", "address=" + address + " reason=" + reason);
 }
 
+// A caller who heard BUSY, logged on the channel whose listener it called
+// (the limits pass on at most one a minute per address and line).
+void noteBusy(const std::string& address, const std::string& lineAddress, int count) {
+  int channel = platform::kHostEvent;
+  for (int ch = 1; ch <= kMaxSerialLines; ++ch)
+    if (lineDevices.ports[ch - 1] && lineDevices.ports[ch - 1]->address() == lineAddress) channel = ch;
+  std::string detail = "address=" + address;
+  if (count > 1) detail += " count=" + std::to_string(count);
+  platform::logEvent(channel, "busy", detail);
+}
+
 void makeLimits() {
   std::vector<std::string> errors;
   auto config = platform::loadLimitsConfig(envFilePath, errors);
@@ -111,6 +122,7 @@ void makeLimits() {
     channels[ch].idleAfterLogin = config.idle[ch].afterLogin;
   }
   lineDevices.limits->onRefused = noteRefusal;
+  lineDevices.limits->onBusy = noteBusy;
 }
 
 }  // namespace

@@ -111,6 +111,29 @@ TEST(FloodedLine, IsFreeForTheNextCallerAtOnce) {
   EXPECT_EQ(next.all().find("BUSY"), std::string::npos);
 }
 
+// Callers who find the line taken hear BUSY, and the sysop sees it in the
+// log with their address; a flood of them is one line, not one per
+// connection.
+TEST(BusyLine, RefusalsAreLoggedOnceForAFlood) {
+  DemoBoard board("tcp");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller holder(board.port(1));
+  ASSERT_TRUE(holder.expect("User_ID :")) << holder.all();
+  for (int i = 0; i < 30; ++i) {
+    Caller refused(board.port(1));
+    ASSERT_TRUE(refused.expect("BUSY", 5000)) << refused.all();
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" ch.1 busy address=127.0.0.1\n", 5000)) << board.host().output();
+  usleep(500000);  // anything else would come now
+  const std::string& log = board.host().output();
+  size_t lines = 0;
+  for (size_t at = log.find(" busy "); at != std::string::npos; at = log.find(" busy ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  // The line itself is not disturbed.
+  holder.send("TARO\r");
+  EXPECT_TRUE(holder.expect("PassWord:")) << holder.all();
+}
+
 }  // namespace
 }  // namespace velt::itest
 

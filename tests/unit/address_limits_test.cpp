@@ -92,5 +92,68 @@ TEST(AddressLimitsTest, ConfigLinesAndErrors) {
   EXPECT_NE(errors[3].find(" 13 "), std::string::npos);
 }
 
+// ---- BUSY refusals: reported, but never one line per connection ----
+
+struct BusyReport {
+  std::string address, line;
+  int count;
+  bool operator==(const BusyReport&) const = default;
+};
+
+struct BusyRig {
+  FakeClock clock;
+  AddressLimits limits{clock, {}};
+  std::vector<BusyReport> reports;
+  BusyRig() {
+    limits.onBusy = [this](const std::string& a, const std::string& l, int n) { reports.push_back({a, l, n}); };
+  }
+  // Lets ms pass with the lines' services running every 20 ms.
+  void pass(uint64_t ms) {
+    for (uint64_t end = clock.ms + ms; clock.ms < end; clock.ms += 20) limits.service();
+  }
+};
+
+TEST(AddressLimitsTest, BusyFloodIsReportedOnceAMinuteWithItsCount) {
+  BusyRig rig;
+  const std::string line = "0.0.0.0:2323";
+  for (int i = 0; i < 500; ++i) {
+    rig.limits.busy("10.0.0.9", line);
+    rig.pass(20);  // 500 refusals in 10 s
+  }
+  // The first at once, the rest not yet.
+  EXPECT_EQ(rig.reports, (std::vector<BusyReport>{{"10.0.0.9", line, 1}}));
+  rig.pass(60000);
+  // A minute after the first line: the count of the others.
+  EXPECT_EQ(rig.reports, (std::vector<BusyReport>{{"10.0.0.9", line, 1}, {"10.0.0.9", line, 499}}));
+  rig.pass(120000);  // quiet: nothing more
+  EXPECT_EQ(rig.reports.size(), 2u);
+  rig.limits.busy("10.0.0.9", line);  // after a quiet minute, at once again
+  EXPECT_EQ(rig.reports.back(), (BusyReport{"10.0.0.9", line, 1}));
+}
+
+TEST(AddressLimitsTest, BusyIsCountedPerAddressAndLine) {
+  BusyRig rig;
+  rig.limits.busy("10.0.0.1", "a:1");
+  rig.limits.busy("10.0.0.2", "a:1");
+  rig.limits.busy("10.0.0.1", "b:2");
+  rig.limits.busy("10.0.0.1", "a:1");
+  EXPECT_EQ(rig.reports, (std::vector<BusyReport>{{"10.0.0.1", "a:1", 1}, {"10.0.0.2", "a:1", 1}, {"10.0.0.1", "b:2", 1}}));
+  rig.pass(61000);
+  EXPECT_EQ(rig.reports.back(), (BusyReport{"10.0.0.1", "a:1", 1}));
+  EXPECT_EQ(rig.reports.size(), 4u);
+}
+
+TEST(AddressLimitsTest, BusyFromManyAddressesIsCountedUnderOneNameBeyondTheTable) {
+  BusyRig rig;
+  for (int i = 0; i < 5000; ++i) rig.limits.busy("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), "a:1");
+  // A line for each address the table holds, and one for all the others.
+  EXPECT_LE(rig.reports.size(), 257u);
+  EXPECT_EQ(rig.reports.back().address, "others");
+  rig.pass(61000);
+  int total = 0;
+  for (const BusyReport& r : rig.reports) total += r.count;
+  EXPECT_EQ(total, 5000);
+}
+
 }  // namespace
 }  // namespace velt::platform
