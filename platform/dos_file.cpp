@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/os_call.h"
@@ -49,9 +50,12 @@ int open(const std::string& path, OpenMode mode) {
   int fd = ::open(hostPath(path).c_str(), openFlags(mode) | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st{};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    bool known = fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+      int reason = known ? EISDIR : errno;
       ::close(fd);
       fd = -1;
+      errno = reason;
     }
   }
   return finish(fd);
@@ -125,6 +129,13 @@ int fileDate(int handle, FileDate& out) {
   out.minute = static_cast<uint8_t>(local.tm_min);
   out.second = static_cast<uint8_t>(local.tm_sec);
   return finish(0);
+}
+
+void clearFailure() { errno = 0; }
+
+std::string failureNote() {
+  if (errno == 0) return {};
+  return " (" + std::string(std::strerror(errno)) + ")";
 }
 
 bool readWholeFile(const std::string& path, std::string& out, uint32_t maxBytes) {

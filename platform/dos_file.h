@@ -51,4 +51,11 @@ int fileDate(int handle, FileDate& out);
 // Reads a whole file (at most maxBytes) into out; false when it cannot be opened.
 bool readWholeFile(const std::string& path, std::string& out, uint32_t maxBytes = 1u << 26);
 
+// Why a service failed, for the operator: clearFailure() before the work,
+// then failureNote() gives " (the system's reason)", for example
+// " (No space left on device)", or "" when no system call failed since (a
+// file shorter than its records, say).
+void clearFailure();
+std::string failureNote();
+
 }  // namespace velt::dos

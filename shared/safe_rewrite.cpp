@@ -1,6 +1,7 @@
 #include "shared/safe_rewrite.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dos_file.h"
 
@@ -22,7 +23,11 @@ int rewriteFile(const std::string& path, const std::function<bool(int handle)>& 
   ok = (dos::close(h) == 0) && ok;
   ok = ok && dos::rename(temp, path) == 0;
   if (!ok) {
+    // The reason of the failure, not of the clean-up, is what the caller
+    // reports.
+    int reason = errno;
     dos::remove(temp);
+    errno = reason;
     return -1;
   }
   return 0;

@@ -158,6 +158,7 @@ void loadHostTables() {
 }
 
 void writeShutdownData() {
+  dos::clearFailure();
   if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) logSaveFailed(kVeltLogFile);
   // Calls still running when the host stops write back their member data,
   // and their member records are saved with the list.
@@ -169,8 +170,9 @@ void writeShutdownData() {
     if (writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData) != 0)
       logMemberDataLost(ch, *c.member, env.dataFile(kUserFile));
   }
-  if ((anyLoggedIn || (systemFlags & kSysMembersChanged)) && memberList.saveMembers(env.dataFile(kUserIdFile)) != 0)
-    logSaveFailed(kUserIdFile);
+  if (!anyLoggedIn && !(systemFlags & kSysMembersChanged)) return;
+  dos::clearFailure();
+  if (memberList.saveMembers(env.dataFile(kUserIdFile)) != 0) logSaveFailed(kUserIdFile);
 }
 
 int hostMain(int argc, char** argv) {

@@ -185,6 +185,7 @@ int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
                       MessageRecord& record, AppendWriter writer) {
   pagedString("書き込み中");
   int32_t result = kAppendFailed;
+  dos::clearFailure();
   {
     OwnerGuard guard(boardLock);
     // Refused before any text is appended, so a full store gains no orphan data.
@@ -210,7 +211,7 @@ int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
     // it too, since a full disk or a lost right to write stops every post.
     if (result == kAppendFailed)
       platform::logEvent(currentTask(), "error", "cannot store a message in " + dos::hostPath(bodyPath) + " and " +
-                                                     dos::hostPath(indexPath));
+                                                     dos::hostPath(indexPath) + dos::failureNote());
     return result;
   }
   pagedLine(" ok.");

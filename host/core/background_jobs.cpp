@@ -6,6 +6,7 @@
 #include "host/core/console_screen.h"
 #include "host/core/host_env.h"
 #include "host/core/kernel.h"
+#include "platform/dos_file.h"
 #include "platform/event_log.h"
 
 namespace velt {
@@ -69,14 +70,16 @@ void bgFrame(BackgroundJob& job) {
 }
 
 void logSaveFailed(const char* fileName) {
-  platform::logEvent(platform::kHostEvent, "error", std::string("cannot write ") + fileName);
+  platform::logEvent(platform::kHostEvent, "error", std::string("cannot write ") + fileName + dos::failureNote());
 }
 
 void saveJobWork(BackgroundJob&) {
+  dos::clearFailure();
   if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) logSaveFailed(kVeltLogFile);
   bool saved = false;
   {
     OwnerGuard guard(memberListLock);
+    dos::clearFailure();
     saved = memberList.saveMembers(env.dataFile(kUserIdFile)) == 0;
     if (!saved) logSaveFailed(kUserIdFile);
   }

@@ -38,7 +38,8 @@ void bgFrame(BackgroundJob& job);
 void saveJobWork(BackgroundJob& job);
 
 // An "error" line in the event log for a data file that could not be
-// written (the old file is still there).
+// written (the old file is still there), with the system's reason when a
+// call failed since dos::clearFailure().
 void logSaveFailed(const char* fileName);
 
 // Work of the jobs that live with their features; each feature installs its

@@ -45,7 +45,8 @@ AccessRecord buildRecord() {
 // The call's record did not reach the access log (a full disk, no right to
 // write): the sysop reads it in the event log instead.
 void logAccessLost(const std::string& path) {
-  platform::logEvent(currentTask(), "error", "cannot write " + dos::hostPath(path) + ": this call's record is lost");
+  platform::logEvent(currentTask(), "error",
+                     "cannot write " + dos::hostPath(path) + dos::failureNote() + ": this call's record is lost");
 }
 
 }  // namespace
@@ -54,6 +55,7 @@ void appendAccessRecord() {
   OwnerGuard guard(fileLock);
   AccessRecord record = buildRecord();
   std::string path = env.dataFile(kAccessLogFile);
+  dos::clearFailure();
   int handle = dos::open(path, dos::OpenMode::ReadWrite);
   if (handle < 0) handle = dos::create(path);
   if (handle < 0) {

@@ -105,9 +105,11 @@ namespace {
 // A trim that cannot write the shorter file leaves the old one whole; the
 // sysop learns why the log keeps growing.
 void dayChangeWork(BackgroundJob&) {
+  dos::clearFailure();
   if (trimAccessLog() < 0)
     platform::logEvent(platform::kHostEvent, "error",
-                       "cannot write " + dos::hostPath(env.dataFile(kAccessLogFile)) + ": the access log is not trimmed");
+                       "cannot write " + dos::hostPath(env.dataFile(kAccessLogFile)) + dos::failureNote() +
+                           ": the access log is not trimmed");
 }
 
 int runIdList(const MenuEntry&) {

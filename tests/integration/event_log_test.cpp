@@ -126,7 +126,8 @@ TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
   ASSERT_EQ(mkdir(board.data("VELTLOG.DAT.$$$").c_str(), 0755), 0);
   EXPECT_EQ(board.stop(), 0);
   const std::string& log = board.host().output();
-  size_t error = log.find(" host error cannot write VELTLOG.DAT\n");
+  // The system's reason comes with the name.
+  size_t error = log.find(" host error cannot write VELTLOG.DAT (Is a directory)\n");
   EXPECT_NE(error, std::string::npos) << log;
   EXPECT_GT(log.find(" host stop\n"), error) << log;
 }
@@ -187,9 +188,11 @@ TEST(EventLog, WritesThatFailDuringACallAreErrors) {
   ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 10000)) << board.host().output();
   EXPECT_EQ(board.stop(), 0);
   const std::string& log = board.host().output();
-  EXPECT_NE(log.find(" ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX\n"), std::string::npos)
+  EXPECT_NE(log.find(" ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX (Is a directory)\n"),
+            std::string::npos)
       << log;
-  EXPECT_NE(log.find(" ch.1 error cannot write DATA/ACCESS.DAT: this call's record is lost\n"), std::string::npos)
+  EXPECT_NE(log.find(" ch.1 error cannot write DATA/ACCESS.DAT (Is a directory): this call's record is lost\n"),
+            std::string::npos)
       << log;
 }
 
@@ -211,7 +214,7 @@ TEST(EventLog, AccessLogTrimThatCannotWriteIsAnError) {
   ASSERT_TRUE(host.waitForOutput("job name=access-trim done", 10000)) << host.output();
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(15000), 0);
-  EXPECT_NE(host.output().find(" host error cannot write DATA/ACCESS.DAT: the access log is not trimmed\n"),
+  EXPECT_NE(host.output().find(" host error cannot write DATA/ACCESS.DAT (Is a directory): the access log is not trimmed\n"),
             std::string::npos)
       << host.output();
   EXPECT_TRUE(readFile(dir.file("DATA/ACCESS.DAT")) == access);
