@@ -58,6 +58,9 @@ struct ChannelContext {
   bool idleAfterLogin = false;
   uint32_t idleTicks = 0;
   bool idleWarned = false;
+  // The byte readKey took last was CR: a line feed right after it is the
+  // rest of the same line end (CR LF), not a second one.
+  bool lastKeyCr = false;
 };
 
 // systemFlags bits.

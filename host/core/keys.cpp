@@ -117,17 +117,23 @@ int keyReady() {
 
 int readKey() {
   int channel = currentTask();
+  ChannelContext& ch = channels[channel];
   if (channel != 0) {
     int byte = portGet(portOfChannel(channel));
-    if (byte >= 0) resetIdle();
+    if (byte >= 0) {
+      resetIdle();
+      ch.lastKeyCr = byte == '\r';
+    }
     return byte;
   }
   if (consolePushback != 0) {
     uint8_t key = consolePushback;
     consolePushback = 0;
+    ch.lastKeyCr = key == '\r';
     return key;
   }
   int key = platform::consoleReadKey();
+  if (key > 0) ch.lastKeyCr = key == '\r';
   return key > 0 ? key : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/escape_filter.h"
+#include "host/terminal/terminal_internal.h"
 
 namespace velt {
 
@@ -15,6 +16,7 @@ namespace {
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kReturn = 0x0D;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
@@ -55,7 +57,7 @@ int editLine(char* buffer, const EditMode& mode) {
   int i = 0;
   while (ownChannel().endFlags == 0) {
     if (!waitForKey(mode)) break;
-    int taken = readKey();
+    int taken = terminal::readLineKey();
     if (taken < 0) continue;
     uint8_t key = static_cast<uint8_t>(taken);
     if (key == kReturn) break;
@@ -105,6 +107,13 @@ int editLine(char* buffer, const EditMode& mode) {
 }
 
 }  // namespace
+
+int terminal::readLineKey() {
+  bool afterCr = ownChannel().lastKeyCr;
+  int key = readKey();
+  if (key != kLineFeed) return key;
+  return afterCr ? -1 : kReturn;
+}
 
 bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }
 

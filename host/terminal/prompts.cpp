@@ -2,6 +2,7 @@
 // return key.
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
+#include "host/terminal/terminal_internal.h"
 
 namespace velt {
 
@@ -53,7 +54,7 @@ int readNumber() {
 void waitReturn() {
   putString("\rリターンキーを押してください.");
   while (awaitKey())
-    if (readKey() == '\r') break;
+    if (terminal::readLineKey() == '\r') break;
   putString("\r\n");
 }
 

@@ -58,6 +58,39 @@ TEST(DemoCall, MemberLogsInWalksMenusAndLogsOut) {
   EXPECT_EQ(board.stop(), 0);
 }
 
+// Whatever its client sends for Enter, a caller logs in: CR, CR LF (a raw
+// TCP line passes it as it is), a lone LF (nc), and on telnet CR NUL. Each
+// line end ends one line: a CR LF never also ends the next prompt's answer
+// as empty, which would count as a failed login.
+TEST(DemoCall, EveryKindOfLineEndLogsIn) {
+  using namespace std::string_literals;
+  struct EndCase {
+    const char* kind;
+    int channel;
+    std::string end;
+  };
+  const EndCase cases[] = {
+      {"tcp", 1, "\r"}, {"tcp", 2, "\r\n"}, {"tcp", 3, "\n"}, {"telnet", 1, "\r\0"s}, {"telnet", 2, "\n"},
+  };
+  for (const char* kind : {"tcp", "telnet"}) {
+    DemoBoard board(kind);
+    ASSERT_TRUE(board.ready()) << board.host().output();
+    for (const EndCase& c : cases) {
+      if (std::string(c.kind) != kind) continue;
+      SCOPED_TRACE(std::string(kind) + " " + ::testing::PrintToString(c.end));
+      Caller caller = answeredCaller(board.port(c.channel));
+      // Both answers at once: the second must not meet the rest of the first's line end.
+      caller.send("TARO" + c.end + "taro" + c.end);
+      ASSERT_TRUE(caller.expect("Command?")) << caller.all();
+      caller.send("BYE" + c.end);
+      EXPECT_TRUE(caller.expect("ご利用ありがとうございました.")) << caller.unread();
+      EXPECT_EQ(caller.all().find("不正"), std::string::npos) << caller.all();
+    }
+    ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 5000));
+    EXPECT_EQ(board.host().output().find("login-failed"), std::string::npos) << board.host().output();
+  }
+}
+
 TEST(DemoCall, WrongPasswordThreeTimesEndsTheCall) {
   DemoBoard board;
   ASSERT_TRUE(board.ready());

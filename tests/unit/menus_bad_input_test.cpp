@@ -19,11 +19,12 @@ std::string noise(size_t count, uint32_t seed) {
   return out;
 }
 
-// Every control byte but CR; with the erase keys BS and DEL or without.
+// Every control byte but the line ends CR and LF; with the erase keys BS and
+// DEL or without.
 std::string controlBytes(bool withErase = true) {
   std::string out;
   for (int c = 0; c < 0x20; ++c)
-    if (c != '\r' && (withErase || c != '\b')) out.push_back(static_cast<char>(c));
+    if (c != '\r' && c != '\n' && (withErase || c != '\b')) out.push_back(static_cast<char>(c));
   if (withErase) out.push_back('\x7f');
   return out;
 }

@@ -196,6 +196,57 @@ TEST_F(TerminalInput, WaitReturnSkipsOtherKeys) {
   EXPECT_EQ(after, 'Z');
 }
 
+// Every usual line end ends exactly one line: CR, CR LF, CR NUL (what a
+// telnet client sends) and a lone LF (nc, Unix tools), also when an LF
+// follows an empty line's CR.
+TEST_F(TerminalInput, EveryLineEndEndsExactlyOneLine) {
+  using namespace std::string_literals;
+  struct EndCase {
+    std::string input;
+    std::vector<std::string> lines;  // what three getLine calls in a row store
+  };
+  const EndCase cases[] = {
+      {"ab\rcd\ref\r"s, {"ab", "cd", "ef"}},
+      {"ab\r\ncd\r\nef\r\n"s, {"ab", "cd", "ef"}},
+      {"ab\r\0cd\r\0ef\r\0"s, {"ab", "cd", "ef"}},
+      {"ab\ncd\nef\n"s, {"ab", "cd", "ef"}},
+      {"\n\nab\n"s, {"", "", "ab"}},
+      {"\r\n\r\nab\r\n"s, {"", "", "ab"}},
+      {"ab\n\r\ncd\n"s, {"ab", "", "cd"}},  // LF, then CR LF: two line ends
+      {"a\nb\r\nc\r"s, {"a", "b", "c"}},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    sim.clearLogs();
+    sim.queueInput(c.input);
+    std::vector<std::string> got;
+    runOnChannel1([&] {
+      for (int i = 0; i < 3; ++i) {
+        char buffer[16];
+        getLine(buffer, 8);
+        got.emplace_back(buffer);
+      }
+    });
+    EXPECT_EQ(got, c.lines);
+  }
+}
+
+TEST_F(TerminalInput, PasswordAndEditLineEndOnALoneLineFeedToo) {
+  expectLine(Reader::Password, {"secret\n", "secret", "xxxxxx\r\n"});
+  expectLine(Reader::EditLine, {"a line\n", "a line", "a line"});
+}
+
+TEST_F(TerminalInput, WaitReturnTakesALoneLineFeed) {
+  sim.queueInput("ab\nZ");
+  int after = -2;
+  std::string out = runOnChannel1([&] {
+    waitReturn();
+    after = readKey();
+  });
+  EXPECT_EQ(out, "\rリターンキーを押してください.\r\n");
+  EXPECT_EQ(after, 'Z');
+}
+
 // A key typed while a reader sleeps between polls wakes it at once: the
 // echo goes out within the same tick, whatever the poll interval, and each
 // key of a slowly typed line costs no tick.
