@@ -322,5 +322,34 @@ TEST(LeftoverInputPty, NeverReachesTheNextCall) {
   EXPECT_EQ(host.wait(15000), 0);
 }
 
+// A program that opens the pty line the moment the last caller closed it
+// (no gap the host could see) never walks into that caller's session: it
+// gets a call of its own, with the ID prompt, and nothing of the last one.
+TEST(PtyReopen, AtOnceNeverWalksIntoTheLastCall) {
+  PtyDemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  const std::string& tty = board.tty();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto taro = std::make_unique<PtyCaller>(tty);
+    ASSERT_TRUE(taro->connected());
+    bool answered = false;
+    for (int i = 0; i < 40 && !answered; ++i) {
+      taro->send("\r");
+      answered = taro->expect("User_ID :", 1000);
+    }
+    ASSERT_TRUE(answered) << taro->all();
+    taro->send("TARO\rtaro\r");
+    ASSERT_TRUE(taro->expect("Command?", 10000)) << taro->all();
+    // Closed, and opened again straight away.
+    taro.reset();
+    PtyCaller next(tty);
+    ASSERT_TRUE(next.connected());
+    next.send("\r");
+    EXPECT_TRUE(next.expect("User_ID :", 20000)) << next.all();
+    EXPECT_EQ(next.all().find("Command?"), std::string::npos) << next.all();
+  }
+}
+
 }  // namespace
 }  // namespace velt::itest

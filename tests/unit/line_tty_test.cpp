@@ -176,6 +176,7 @@ TEST_F(PtyLineTest, PublishesTheSlaveAndShowsWhoIsThere) {
   ::close(fd);
   ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
   EXPECT_TRUE(rig.line->connectionClosed());
+  rig.line->readyForCall();  // the host is done with the call
   // Somebody else opens it later.
   fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
@@ -187,6 +188,67 @@ TEST_F(PtyLineTest, PublishesTheSlaveAndShowsWhoIsThere) {
   rig.hostReadUntil(got, [](const std::string& g) { return g.size() >= 5; });
   EXPECT_EQ(got, "again");
   ::close(fd);
+}
+
+// The caller closes the slave and another program opens the path at once,
+// before the host could look: the host still sees the caller leave, and the
+// newcomer reads nothing of that call, gets no byte into it, and has a call
+// of his own once the host is done with the last one.
+TEST_F(PtyLineTest, OpenerRightAfterTheCallerNeverEntersHisCall) {
+  ASSERT_TRUE(rig.open(LineKind::Pty, 0, LineCharset::Sjis, 9600, link)) << rig.error;
+  rig.openPort();
+  int caller = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(caller, 0);
+  rig.advanceMs(300);
+  ASSERT_TRUE(rig.carrier());
+  rig.hostWrite("his menu");  // output the caller never reads
+  rig.advanceMs(50);
+  ::close(caller);
+  int next = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(next, 0);
+  ASSERT_EQ(::write(next, "\r", 1), 1);
+  auto readNext = [&] {
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(next, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    return got;
+  };
+  std::string seen;
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    seen += readNext();
+    return rig.line->connectionClosed();
+  })) << "the caller's leaving was never seen";
+  EXPECT_FALSE(rig.carrier());
+  rig.hostWrite("his logout");  // the host winds the call up
+  rig.advanceMs(500);
+  seen += readNext();
+  EXPECT_EQ(seen, "");
+  std::string got;
+  EXPECT_FALSE(rig.hostReadUntil(got, [](const std::string& g) { return !g.empty(); }, 30));
+  EXPECT_EQ(got, "");  // his CR did not reach the call
+
+  rig.line->readyForCall();
+  rig.advanceMs(300);
+  if (!rig.carrier()) {
+    // He was on the last call's pty and was hung up with it: he calls again.
+    ::close(next);
+    next = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(next, 0);
+    rig.advanceMs(300);
+  }
+  ASSERT_TRUE(rig.carrier());
+  ASSERT_EQ(::write(next, "new\r", 4), 4);
+  got.clear();
+  rig.hostReadUntil(got, [](const std::string& g) { return g.find("new\r") != std::string::npos; });
+  EXPECT_NE(got.find("new\r"), std::string::npos);
+  rig.hostWrite("welcome");
+  std::string back;
+  ASSERT_TRUE(rig.pumpUntil([&] {
+    back += readNext();
+    return back.size() >= 7;
+  }));
+  EXPECT_EQ(back, "welcome");
+  ::close(next);
 }
 
 TEST_F(PtyLineTest, RefusesToReplaceAFileAndRemovesItsLink) {
