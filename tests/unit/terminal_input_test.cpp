@@ -185,15 +185,20 @@ TEST_F(TerminalInput, ReadNumberReadsALine) {
   EXPECT_EQ(out, "12ab\r\n\r\n0\r\nabc\r\n");
 }
 
+// Other keys are skipped; CR or a lone LF ends the wait.
 TEST_F(TerminalInput, WaitReturnSkipsOtherKeys) {
-  sim.queueInput("ab\rZ");
-  int after = -2;
-  std::string out = runOnChannel1([&] {
-    waitReturn();
-    after = readKey();
-  });
-  EXPECT_EQ(out, "\rリターンキーを押してください.\r\n");
-  EXPECT_EQ(after, 'Z');
+  for (const char* input : {"ab\rZ", "ab\nZ"}) {
+    SCOPED_TRACE(::testing::PrintToString(input));
+    sim.clearLogs();
+    sim.queueInput(input);
+    int after = -2;
+    std::string out = runOnChannel1([&] {
+      waitReturn();
+      after = readKey();
+    });
+    EXPECT_EQ(out, "\rリターンキーを押してください.\r\n");
+    EXPECT_EQ(after, 'Z');
+  }
 }
 
 // Every usual line end ends exactly one line: CR, CR LF, CR NUL (what a
@@ -234,17 +239,6 @@ TEST_F(TerminalInput, EveryLineEndEndsExactlyOneLine) {
 TEST_F(TerminalInput, PasswordAndEditLineEndOnALoneLineFeedToo) {
   expectLine(Reader::Password, {"secret\n", "secret", "xxxxxx\r\n"});
   expectLine(Reader::EditLine, {"a line\n", "a line", "a line"});
-}
-
-TEST_F(TerminalInput, WaitReturnTakesALoneLineFeed) {
-  sim.queueInput("ab\nZ");
-  int after = -2;
-  std::string out = runOnChannel1([&] {
-    waitReturn();
-    after = readKey();
-  });
-  EXPECT_EQ(out, "\rリターンキーを押してください.\r\n");
-  EXPECT_EQ(after, 'Z');
 }
 
 // A key typed while a reader sleeps between polls wakes it at once: the
