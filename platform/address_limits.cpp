@@ -149,8 +149,9 @@ void AddressLimits::busy(const std::string& address, const std::string& lineAddr
 }
 
 void AddressLimits::service() {
+  if (busy_.empty()) return;  // the usual case: no clock read
   uint64_t now = clock_.nowMs();
-  if (busy_.empty() || now < nextBusyScanMs_) return;
+  if (now < nextBusyScanMs_) return;
   nextBusyScanMs_ = now + kBusyScanMs;
   for (auto it = busy_.begin(); it != busy_.end();) {
     BusyCount& count = it->second;
