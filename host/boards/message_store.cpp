@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,14 @@ void fillWriter(MessageRecord& record, AppendWriter writer) {
   std::memcpy(record.stamp, clockStamp, sizeof record.stamp);
 }
 
+// Cuts a failed append back to its start; the reason the append failed stays
+// in errno for the event log, whatever the cut itself reports.
+void cutBack(int data, int64_t length) {
+  int reason = errno;
+  dos::truncate(data, length);
+  errno = reason;
+}
+
 // Appends the text of work file 1 and, with hasFile, the attachment of work
 // file 2 at the end of the open data file; fills textOffset, textLength and
 // fileLength from the positions, so they describe what really got written.
@@ -73,7 +82,7 @@ bool appendBody(int data, MessageRecord& record) {
     int64_t after = dos::seek(data, 0, dos::SeekFrom::End);
     record.fileLength = after > end ? static_cast<uint32_t>(after - end) : 0;
   }
-  if (!ok) dos::truncate(data, start);
+  if (!ok) cutBack(data, start);
   return ok;
 }
 
@@ -200,7 +209,7 @@ int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
           dos::close(index);
         }
         // A text no index record points to is only lost room.
-        if (result < 0) dos::truncate(data, record.textOffset);
+        if (result < 0) cutBack(data, record.textOffset);
       }
       dos::close(data);
     }

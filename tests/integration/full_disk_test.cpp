@@ -25,7 +25,7 @@ struct FullFile {
 
 const FullFile kFullFiles[] = {
     {"BoardText", "BBS/FREE.BBS", "書き込むことは出来ません.",
-     " ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX\n"},
+     " ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX (No space left on device)\n"},
     {"EditorWorkFile", "WORK/WORK01.01", "本文は保存できませんでした.",
      " ch.1 error cannot write WORK/WORK01.01: the text typed is not stored\n"},
 };
@@ -135,7 +135,7 @@ TEST(FullDiskMail, MailIsRefusedAndLeavesNoRecordThenGoesInWhenThereIsRoom) {
   EXPECT_NE(seen.find("書き込むことは出来ません."), std::string::npos) << seen;
   EXPECT_EQ(seen.find(" ok."), std::string::npos) << seen;
   ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 10000)) << board.host().output();
-  EXPECT_NE(board.host().output().find(" ch.1 error cannot store a message in MAIL/MAIL0003.BBS and MAIL/MAIL0003.IDX\n"),
+  EXPECT_NE(board.host().output().find(" ch.1 error cannot store a message in MAIL/MAIL0003.BBS and MAIL/MAIL0003.IDX (No space left on device)\n"),
             std::string::npos)
       << board.host().output();
   EXPECT_FALSE(fileExists(board.dir() + "/MAIL/MAIL0003.IDX"));
