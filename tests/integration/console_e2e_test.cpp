@@ -43,24 +43,16 @@ TEST(ConsoleScreen, RefusedCallersNoteLeavesTheOperatorsCallAlone) {
   int ports[4] = {};
   ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "connections-per-address 1\n", ports));
   Tmux console("cd " + dir.path() + " && exec " + VELT_HOST_BINARY + " VELT.CFG", 80, 25, "console");
-  auto screenShows = [&](const std::string& text) {
-    std::string screen;
-    for (int i = 0; i < 100 && screen.find(text) == std::string::npos; ++i) {
-      usleep(100000);
-      screen = console.screen();
-    }
-    return screen.find(text) != std::string::npos;
-  };
-  ASSERT_TRUE(screenShows("Multi Channel Host Program")) << console.screen();
+  ASSERT_TRUE(console.waitFor("Multi Channel Host Program")) << console.screen();
   console.type("l");  // the operator's own call
-  ASSERT_TRUE(screenShows("User_ID :")) << console.screen();
+  ASSERT_TRUE(console.waitFor("User_ID :")) << console.screen();
   console.type("SYSOP\r");
-  ASSERT_TRUE(screenShows("PassWord:")) << console.screen();
+  ASSERT_TRUE(console.waitFor("PassWord:")) << console.screen();
   Caller first = answeredCaller(ports[1]);
   Caller second(ports[2]);  // a second connection from the same address
-  ASSERT_TRUE(screenShows("127.0.0.1 ")) << console.screen();
+  ASSERT_TRUE(console.waitFor("127.0.0.1 ")) << console.screen();
   console.type("abc");
-  ASSERT_TRUE(screenShows("PassWord:xxx")) << console.screen();
+  ASSERT_TRUE(console.waitFor("PassWord:xxx")) << console.screen();
   std::string screen = console.screen();
   size_t note = screen.find("127.0.0.1 ");
   EXPECT_EQ(screen.find("xxx", note), std::string::npos) << screen;
@@ -85,8 +77,7 @@ TEST(ConsoleScreen, IsDrawnAgainWhenTheTerminalChangesSize) {
     if (first == std::string::npos) return std::string();
     return screen.substr(first + 1, screen.find('\n', first + 1) - first - 1);
   };
-  for (int i = 0; i < 100 && console.screen().find(waiting) == std::string::npos; ++i) usleep(100000);
-  ASSERT_NE(console.screen().find(waiting), std::string::npos) << console.screen();
+  ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
   console.resize(80, 25);
   for (int i = 0; i < 50 && secondRow() != keysRow; ++i) usleep(100000);
   std::string screen = console.screen();

@@ -21,6 +21,14 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
   std::string screen() { return commandOutput(prefix() + "capture-pane -p -J 2>/dev/null"); }
+  // Looks at the screen every 0.1 s until it shows text, for at most 10 s.
+  bool waitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      usleep(100000);
+    }
+    return false;
+  }
   // Keys as tmux's send-keys -l takes them: literally.
   void type(const std::string& keys) { run("send-keys -l '" + keys + "'"); }
   // The terminal changes size, as when a client of another size attaches.
