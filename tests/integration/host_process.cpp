@@ -231,6 +231,53 @@ int connectLoopback(int port, int timeoutMs) {
   }
 }
 
+namespace {
+
+// Inodes of the sockets a process has open, from its /proc fd links.
+std::vector<std::string> socketInodes(int pid) {
+  std::vector<std::string> inodes;
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& name : listDir(dir)) {
+    char target[256];
+    ssize_t n = readlink((dir + "/" + name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string link(target, static_cast<size_t>(n));
+    if (link.rfind("socket:[", 0) == 0) inodes.push_back(link.substr(8, link.size() - 9));
+  }
+  return inodes;
+}
+
+// Inodes of the sockets listening on `port` in one /proc/net/tcp table.
+std::vector<std::string> listeningInodes(const char* table, int port) {
+  std::vector<std::string> inodes;
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // heading
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retrans, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retrans >> uid >> timeout >> inode;
+    size_t colon = local.rfind(':');
+    if (colon == std::string::npos || state != "0A") continue;
+    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.push_back(inode);
+  }
+  return inodes;
+}
+
+}  // namespace
+
+bool listensOn(int pid, int port) {
+  std::vector<std::string> mine = socketInodes(pid);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    for (const std::string& inode : listeningInodes(table, port)) {
+      for (const std::string& m : mine) {
+        if (m == inode) return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs) {
   if (!usableNeedle(needle)) return false;
   int64_t end = nowMs() + timeoutMs;

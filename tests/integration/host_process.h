@@ -78,6 +78,10 @@ std::vector<std::string> listDir(const std::string& path);
 
 // Connects to 127.0.0.1:port; returns the socket or -1.
 int connectLoopback(int port, int timeoutMs = 2000);
+// Whether process `pid` holds a TCP socket listening on `port` (IPv4 or
+// IPv6). A connect cannot tell: a refused port in the ephemeral range may
+// connect to itself, or reach another test's host that was given it.
+bool listensOn(int pid, int port);
 // Reads from a socket until `needle` appears or the time runs out; appends to `got`.
 bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs);
 // Finds a free loopback TCP port.

@@ -182,8 +182,9 @@ TEST_P(SshBadKey, StopsOnlyTheSshLines) {
   EXPECT_TRUE(board.host().waitForOutput(c.message, 5000)) << board.host().output();
   Caller telnet(board.port(2));
   EXPECT_TRUE(logIn(telnet, "TARO", "taro")) << telnet.all();
-  EXPECT_LT(connectLoopback(board.port(1), 500), 0);
-  EXPECT_LT(connectLoopback(board.port(3), 500), 0);
+  EXPECT_TRUE(listensOn(board.host().pid(), board.port(2)));
+  EXPECT_FALSE(listensOn(board.host().pid(), board.port(1)));
+  EXPECT_FALSE(listensOn(board.host().pid(), board.port(3)));
   EXPECT_EQ(readFile(key), c.content);
 }
 
