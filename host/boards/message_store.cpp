@@ -184,7 +184,7 @@ int32_t appendIndexRecord(int indexHandle, const MessageRecord& record) {
   written.encode(raw);
   if (writeRecord(indexHandle, raw.data(), static_cast<uint16_t>(k), kRecordSize) != kRecordSize) {
     // A piece of a record written before the disk filled is taken off again.
-    dos::truncate(indexHandle, static_cast<int64_t>(k) * MessageRecord::kSize);
+    cutBack(indexHandle, static_cast<int64_t>(k) * MessageRecord::kSize);
     return kAppendFailed;
   }
   return static_cast<int32_t>(k);

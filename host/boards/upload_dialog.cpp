@@ -186,6 +186,9 @@ int uploadDialog(MessageRecord& record) {
   if (result != kTransferDone) {
     dos::close(work);
     pagedLine("転送は異常終了しました.");
+    // The caller's side went well; only the host could not keep the data
+    // (a full disk), so trying again at once is no use.
+    if (result == kTransferFileError) colourLine("受け取ったファイルを書き込めませんでした.", kAttrRed);
     waitReturn();
     return result;
   }

@@ -764,5 +764,82 @@ TEST_F(TransferCall, MailAttachmentFromSbToRb) {
   EXPECT_EQ(le16(sent, 122), 1);
 }
 
+
+// An upload onto a full disk (the file the host writes is a link to
+// /dev/full, which takes the open and fails every write with ENOSPC): the
+// caller is told, the event log has the failure, no message points at a
+// half file, and once there is room the same upload is stored whole.
+struct FullUploadCase {
+  const char* label;
+  const char* file;      // under the board's directory, the link to /dev/full
+  bool failsInTransfer;  // the received data cannot be kept (else: the store fails)
+  const char* told;      // what the caller reads
+  const char* logLine;   // what the sysop reads in the event log
+};
+
+void PrintTo(const FullUploadCase& c, std::ostream* os) { *os << c.label; }
+
+const FullUploadCase kFullUploads[] = {
+    {"WorkFile", "WORK/WORK01.02", true, "受け取ったファイルを書き込めませんでした.",
+     " ch.1 upload name=Full.Bin result=file-error\n"},
+    {"BoardText", "BBS/FREE.BBS", false, "書き込むことは出来ません.",
+     " ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX (No space left on device)\n"},
+    {"BoardIndex", "BBS/FREE.IDX", false, "書き込むことは出来ません.",
+     " ch.1 error cannot store a message in BBS/FREE.BBS and BBS/FREE.IDX (No space left on device)\n"},
+};
+
+class FullDiskUpload : public TransferCall, public ::testing::WithParamInterface<FullUploadCase> {
+ protected:
+  // U with YMODEM and sb sending the file.
+  PeerRun upload(CallerLine& line, const std::string& name) {
+    if (!startUpload(line, "2") || !line.expect("ctrl-X です.\r\n")) return {};
+    return runPeer(line, {"/usr/bin/sb", "-q", "-k", name}, files.path());
+  }
+};
+
+TEST_P(FullDiskUpload, CallerIsToldNothingHalfIsStoredAndTheNextTryWorks) {
+  const FullUploadCase& c = GetParam();
+  DemoHost host(true);
+  CallerLine line(host.port());
+  ASSERT_TRUE(enterBoard(host, line)) << line.transcript() << host.process().output();
+  std::string link = host.peerDir() + "/" + c.file;
+  std::filesystem::remove(link);
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  std::string data = content(50000, 17);
+  writeFile(files.file("Full.Bin"), data);
+
+  PeerRun sb = upload(line, "Full.Bin");
+  if (c.failsInTransfer) {
+    EXPECT_NE(sb.status, 0) << "sb was not told the transfer failed";
+    ASSERT_TRUE(line.expect("転送は異常終了しました.")) << line.transcript();
+    line.send("\r");
+  } else {
+    EXPECT_EQ(sb.status, 0) << sb.log;
+    ASSERT_TRUE(line.expect("転送が終了しました.")) << line.transcript();
+    line.send("\r");
+    ASSERT_TRUE(line.expect("このファイルを登録しますか？(Yes/No):")) << line.transcript();
+    line.send("Y\r");
+  }
+  ASSERT_TRUE(line.expect(c.told)) << line.transcript();
+  ASSERT_TRUE(line.expect("/Command?(?:Help):")) << line.transcript();
+  EXPECT_TRUE(host.process().waitForOutput(c.logLine, 5000)) << host.process().output();
+
+  // Room again: the board holds no message from the failed try, and the
+  // same upload is now stored whole as message 1.
+  std::filesystem::remove(link);
+  EXPECT_EQ(messageCount(host), 0u);
+  sb = upload(line, "Full.Bin");
+  EXPECT_EQ(sb.status, 0) << sb.log;
+  ASSERT_TRUE(registerUpload(line)) << line.transcript();
+  ASSERT_EQ(messageCount(host), 1u);
+  StoredFile f = storedFile(host, 1);
+  EXPECT_EQ(f.name, "Full.Bin");
+  EXPECT_EQ(f.length, data.size());
+  EXPECT_TRUE(f.bytes == data) << "stored attachment differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FullDiskUpload, ::testing::ValuesIn(kFullUploads),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace velt::itest
