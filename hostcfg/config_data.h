@@ -11,6 +11,7 @@
 
 #include "hostcfg/kind_names.h"
 #include "hostcfg/screen.h"
+#include "platform/board_lock.h"
 #include "shared/board_entry.h"
 #include "shared/env_config.h"
 #include "shared/member_array.h"
@@ -31,6 +32,9 @@ struct ConfigData {
   // A deleted member may have held one; his mail and data record stay until
   // the new member is saved, so that leaving without saving loses nothing.
   std::vector<uint16_t> givenNumbers;
+  // The data directory this run works on, held against the host and other
+  // hostcfg runs (every write of the tables goes under env.dataPath).
+  platform::BoardLock boardLock;
 };
 
 // Loads USERID.DAT (with the slot repair, whose warnings go to the screen

@@ -40,6 +40,14 @@ std::unique_ptr<ConfigData> allocateData() {
   return data;
 }
 
+// What the operator reads when the data directory is another program's.
+void tellBoardInUse(Screen& screen, const platform::BoardLock& lock, const std::string& dir) {
+  std::string who = lock.holder() ? " (pid " + std::to_string(lock.holder()) + ")" : "";
+  screen.putText("データディレクトリ " + platform::boardLockPath(dir) + " は他のプログラム" + who +
+                 "が使っています.\r\n");
+  screen.putText("hekito (ホスト) か別の hekito-cfg を止めてから, もう一度起動してください.\r\n");
+}
+
 // The utility rewrites the member files from the copy it loads, so it must
 // not work beside the host or another hostcfg on the same data directory:
 // either would undo the other's changes. Returns false (after telling the
@@ -47,13 +55,25 @@ std::unique_ptr<ConfigData> allocateData() {
 bool holdBoard(Screen& screen, platform::BoardLock& lock, const EnvConfig& env) {
   std::string dir = fixedString(env.dataPath);
   if (lock.acquire(dir) != platform::BoardLock::Result::InUse) return true;
-  std::string who = lock.holder() ? " (pid " + std::to_string(lock.holder()) + ")" : "";
   screen.putText("\x1b[2J\x1b[1;1H");
-  screen.putText("データディレクトリ " + platform::boardLockPath(dir) + " は他のプログラム" + who +
-                 "が使っています.\r\n");
-  screen.putText("hekito (ホスト) か別の hekito-cfg を止めてから, もう一度起動してください.\r\n");
+  tellBoardInUse(screen, lock, dir);
   screen.putText("ファイルは何も変更していません.\r\n");
   return false;
+}
+
+// A data path changed in the system settings is where the tables go from
+// now on, so it is held the same way; one that another program holds is
+// not taken (the path stays as it was), or the save would overwrite that
+// program's files.
+void holdChangedDataPath(Screen& screen, ConfigData& data, const std::string& before) {
+  std::string now = fixedString(data.env.dataPath);
+  if (now == before || data.boardLock.acquire(now) != platform::BoardLock::Result::InUse) return;
+  setFixedString(data.env.dataPath, before);
+  drawScreen(screen, "　データ用パスは変更しません");
+  screen.gotoXY(1, kFirstItemRow);
+  tellBoardInUse(screen, data.boardLock, now);
+  screen.putText("データ用パスは " + before + " のままです.\r\n\r\n何かキーを押してください.");
+  screen.readKey();
 }
 
 // A save that fell short must not end the run as if it had worked: the
@@ -89,8 +109,7 @@ int runHostcfg(Screen& screen, const std::string& argument, const std::string& p
     systemSettings(screen, data->env);
   }
 
-  platform::BoardLock boardLock;
-  if (!holdBoard(screen, boardLock, data->env)) {
+  if (!holdBoard(screen, data->boardLock, data->env)) {
     screen.showCursor();
     return kExitBoardInUse;
   }
@@ -121,9 +140,12 @@ void mainMenu(Screen& screen, ConfigData& data) {
           return;
         }
         break;
-      case 1:
+      case 1: {
+        std::string dataPath = fixedString(data.env.dataPath);
         environmentSettings(screen, data.env);
+        holdChangedDataPath(screen, data, dataPath);
         break;
+      }
       case 2:
         menuDesigner(screen, data);
         break;

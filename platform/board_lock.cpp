@@ -36,6 +36,11 @@ int flockHolder(const struct stat& st) {
   return 0;
 }
 
+bool sameFile(int a, int b) {
+  struct stat sa{}, sb{};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 std::string boardLockPath(const std::string& directory) {
@@ -51,6 +56,12 @@ BoardLock::Result BoardLock::acquire(const std::string& directory) {
   std::string path = boardLockPath(directory);
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Result::NoDirectory;
+  // The directory already held, under another spelling: a second lock on it
+  // would find the first one in the way.
+  if (fd_ >= 0 && sameFile(fd, fd_)) {
+    ::close(fd);
+    return Result::Held;
+  }
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -29,6 +29,8 @@ class BoardLock {
 
   // Takes the lock on `directory` (a stored DOS-style prefix such as "DATA\";
   // empty means the current directory) without waiting.
+  // Taking another directory lets the one held so far go; taking the one
+  // held again (by any name) keeps it. A failed acquire keeps what is held.
   Result acquire(const std::string& directory);
   // The process that holds the board, when acquire() found it in use and
   // the system tells (0 otherwise).

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/integration/demo_board.h"
+#include "tests/integration/hostcfg_steps.h"
 #include "tests/integration/host_process.h"
 #include "tests/integration/pty_program.h"
 
@@ -107,6 +109,52 @@ TEST(OneProgramPerBoard, HostWhileHostcfgRunsIsRefusedUntilHostcfgEnds) {
   ASSERT_TRUE(host.waitForOutput("ch.3 open", 10000)) << host.output();
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(15000), 0) << host.output();
+}
+
+// A hostcfg that works on a board of its own (ALT.CFG, data under ALT\)
+// and whose data path is then changed to the running host's DATA\: the
+// change is refused, since the save would write the host's member files
+// from another board's copy; the save goes to ALT\ and DATA\ is left alone.
+TEST(OneProgramPerBoard, DataPathChangedOntoARunningHostIsRefused) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  std::string cfgBytes = readFile(board.dir() + "/VELT.CFG");
+  ASSERT_EQ(cfgBytes.size(), 512u);
+  constexpr size_t kDataPathAt = 200;
+  std::string altPath("ALT\\\0", 5);
+  cfgBytes.replace(kDataPathAt, altPath.size(), altPath);
+  writeFile(board.dir() + "/ALT.CFG", cfgBytes);
+  std::filesystem::copy(board.dir() + "/DATA", board.dir() + "/ALT");
+  std::vector<std::string> before = snapshot(board.dir());
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "ALT.CFG", board.dir()));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "1\r", "　ホスト環境設定"));
+  ASSERT_TRUE(step(cfg, "1\r", "　システム設定"));
+  cfg.send("6\r");
+  ASSERT_TRUE(cfg.expect("_]")) << cfg.output();
+  ASSERT_TRUE(step(cfg, "\b\b\b\bDATA\\\r", "[DATA\\]"));
+  ASSERT_TRUE(step(cfg, "0\r", "　ホスト環境設定"));
+  cfg.send("0\r");
+  ASSERT_TRUE(cfg.expect("データディレクトリ DATA/ は他のプログラム (pid " + std::to_string(board.host().pid()) +
+                         ")が使っています."))
+      << cfg.output();
+  ASSERT_TRUE(cfg.expect("データ用パスは ALT\\ のままです.")) << cfg.output();
+  ASSERT_TRUE(step(cfg, "\r", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "4\r", "　会員データ設定"));
+  ASSERT_NO_FATAL_FAILURE(addMember(cfg, "JIRO", "jiro", "Jiro"));
+  ASSERT_TRUE(step(cfg, "0\r", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
+  cfg.send("2\r");
+  ASSERT_TRUE(cfg.expect("ALT.CFG")) << cfg.output();
+  cfg.send("\r");
+  EXPECT_EQ(cfg.wait(10000), 0) << cfg.output();
+
+  expectUnchanged(board.dir(), before);
+  EXPECT_EQ(readFile(board.dir() + "/ALT.CFG").substr(kDataPathAt, altPath.size()), altPath);
+  EXPECT_NE(readFile(board.dir() + "/ALT/USERID.DAT").find("JIRO"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(expectHostAnswers(board.port(1)));
 }
 
 }  // namespace
