@@ -37,12 +37,14 @@ void loadTables(Screen& screen, ConfigData& data) {
   loadRightsTable(data.env.dataFile(kRightsFile), data.rights);
 }
 
-void clearGivenNumbers(ConfigData& data) {
-  for (uint16_t no : data.givenNumbers) {
-    clearMemberData(data.env.dataFile(kUserFile), no);
-    removeMailFiles(data.env, no);
-  }
-  data.givenNumbers.clear();
+int saveMembers(ConfigData& data) {
+  return saveMemberArray(data.env.dataFile(kUserIdFile), data.members, [&data] {
+    for (uint16_t no : data.givenNumbers) {
+      clearMemberData(data.env.dataFile(kUserFile), no);
+      removeMailFiles(data.env, no);
+    }
+    data.givenNumbers.clear();
+  });
 }
 
 std::vector<std::string> saveTables(ConfigData& data) {
@@ -50,9 +52,8 @@ std::vector<std::string> saveTables(ConfigData& data) {
   auto note = [&failed](int result, const std::string& path) {
     if (result != 0) failed.push_back(path);
   };
-  clearGivenNumbers(data);
   const EnvConfig& env = data.env;
-  note(saveMemberArray(env.dataFile(kUserIdFile), data.members), env.dataFile(kUserIdFile));
+  note(saveMembers(data), env.dataFile(kUserIdFile));
   note(saveMenuFile(env.dataFile(kMenuFile), data.menus), env.dataFile(kMenuFile));
   note(saveBoardList(env.dataFile(kBoardListFile), data.boards), env.dataFile(kBoardListFile));
   note(saveRightsTable(env.dataFile(kRightsFile), data.rights), env.dataFile(kRightsFile));

@@ -42,13 +42,14 @@ struct ConfigData {
 // path. Missing files leave their tables empty.
 void loadTables(Screen& screen, ConfigData& data);
 
-// Clears what the former holders of the given numbers left: their mail
-// files and (when USER.DAT exists) their data records, which become zero
-// records, extending the file as far as the number. Empties the list. Goes
-// with every write of USERID.DAT.
-void clearGivenNumbers(ConfigData& data);
+// Writes USERID.DAT from the member array. What the former holders of the
+// given numbers left (their mail files and, when USER.DAT exists, their
+// data records, which become zero records) is cleared once the new file is
+// wholly written and just before it replaces the old one: a save that
+// fails leaves the old members with everything they had. Returns 0 or -1.
+int saveMembers(ConfigData& data);
 
-// Writes USERID.DAT (after clearing the given numbers), MENU.DAT, BBSLIST.DAT and USERLV.DAT under the data
+// Writes USERID.DAT (saveMembers), MENU.DAT, BBSLIST.DAT and USERLV.DAT under the data
 // path. A file that cannot be written is skipped; the others still go out.
 // Returns the paths of the files that could not be written (empty when all were).
 std::vector<std::string> saveTables(ConfigData& data);

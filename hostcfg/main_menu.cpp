@@ -11,6 +11,7 @@
 #include "hostcfg/member_settings.h"
 #include "hostcfg/menu_designer.h"
 #include "hostcfg/rights_settings.h"
+#include "hostcfg/save_report.h"
 #include "hostcfg/screen_toolkit.h"
 #include "hostcfg/signup_settings.h"
 #include "platform/board_lock.h"
@@ -73,21 +74,6 @@ void holdChangedDataPath(Screen& screen, ConfigData& data, const std::string& be
   screen.gotoXY(1, kFirstItemRow);
   tellBoardInUse(screen, data.boardLock, now);
   screen.putText("データ用パスは " + before + " のままです.\r\n\r\n何かキーを押してください.");
-  screen.readKey();
-}
-
-// A save that fell short must not end the run as if it had worked: the
-// operator sees which files were not written and is back at the main menu
-// with every change still in memory, to make room and save again, or to
-// leave without saving knowing what is lost.
-void reportUnsaved(Screen& screen, const std::vector<std::string>& paths) {
-  drawScreen(screen, "　保存できませんでした");
-  int row = kFirstItemRow;
-  for (const std::string& path : paths)
-    screen.printAt(kItemColumn, row++, dos::hostPath(path) + " が書き込めません.");
-  screen.printAt(kItemColumn, ++row, "ディスクの空きと書き込みの権限を確かめてください.");
-  screen.printAt(kItemColumn, ++row, "変更はまだ残っています. もう一度保存できます.");
-  screen.printAt(kItemColumn, row + 2, "何かキーを押してください.");
   screen.readKey();
 }
 

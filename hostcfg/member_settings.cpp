@@ -6,6 +6,7 @@
 
 #include "hostcfg/list_picker.h"
 #include "hostcfg/member_files.h"
+#include "hostcfg/save_report.h"
 #include "hostcfg/screen_toolkit.h"
 #include "shared/fixed_string.h"
 #include "shared/sjis_text.h"
@@ -98,11 +99,11 @@ void deleteMember(ConfigData& data, int index) {
   data.members.freeSlot(no);
 }
 
-int compactMembers(ConfigData& data) {
-  clearGivenNumbers(data);
-  int result = compactUserFile(data.env.dataFile(kUserFile), data.members);
-  if (saveMemberArray(data.env.dataFile(kUserIdFile), data.members) != 0) result = -1;
-  return result;
+std::vector<std::string> compactMembers(ConfigData& data) {
+  std::vector<std::string> failed;
+  if (compactUserFile(data.env.dataFile(kUserFile), data.members) != 0) failed.push_back(data.env.dataFile(kUserFile));
+  if (saveMembers(data) != 0) failed.push_back(data.env.dataFile(kUserIdFile));
+  return failed;
 }
 
 void memberSettings(Screen& screen, ConfigData& data) {
@@ -124,9 +125,11 @@ void memberSettings(Screen& screen, ConfigData& data) {
       case 0:
         screen.printAt(1, 23, kMakerNotice);
         return;
-      case 1:
-        compactMembers(data);
+      case 1: {
+        std::vector<std::string> failed = compactMembers(data);
+        if (!failed.empty()) reportUnsaved(screen, failed);
         break;
+      }
       case 2:
         newMember(screen, data);
         break;

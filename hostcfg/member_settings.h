@@ -8,7 +8,9 @@
 #include "hostcfg/config_data.h"
 #include "hostcfg/screen.h"
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/member_records.h"
 
@@ -32,8 +34,9 @@ bool newMember(Screen& screen, ConfigData& data);
 // frees its number; USER.DAT is not touched.
 void deleteMember(ConfigData& data, int index);
 
-// Clears the given numbers, compacts USER.DAT and saves USERID.DAT. 0, or
-// -1 when either write failed.
-int compactMembers(ConfigData& data);
+// Compacts USER.DAT and saves USERID.DAT (which clears the given numbers).
+// Returns the paths of the files that could not be written (empty when
+// both were).
+std::vector<std::string> compactMembers(ConfigData& data);
 
 }  // namespace velt::hostcfg

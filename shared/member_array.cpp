@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dos_file.h"
 #include "shared/member_list.h"
 #include "shared/safe_rewrite.h"
 #include "shared/table_file.h"
@@ -62,7 +63,9 @@ int loadMemberArray(const std::string& path, MemberArray& table, const RepairOut
   return n;
 }
 
-int saveMemberArray(const std::string& path, const MemberArray& table) {
+int saveMemberArray(const std::string& path, const MemberArray& table) { return saveMemberArray(path, table, {}); }
+
+int saveMemberArray(const std::string& path, const MemberArray& table, const std::function<void()>& beforeReplace) {
   std::vector<uint8_t> image;
   image.reserve((table.members.size() + table.kept.size()) * MemberRecord::kSize);
   std::array<uint8_t, MemberRecord::kSize> buf{};
@@ -71,7 +74,13 @@ int saveMemberArray(const std::string& path, const MemberArray& table) {
     image.insert(image.end(), buf.begin(), buf.end());
   }
   for (const auto& raw : table.kept) image.insert(image.end(), raw.begin(), raw.end());
-  return rewriteFile(path, image);
+  return rewriteFile(path, [&](int handle) {
+    if (!writeExact(handle, image.data(), static_cast<uint32_t>(image.size()))) return false;
+    if (!beforeReplace) return true;
+    if (dos::sync(handle) != 0) return false;
+    beforeReplace();
+    return true;
+  });
 }
 
 }  // namespace velt

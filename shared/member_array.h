@@ -43,5 +43,8 @@ int loadMemberArray(const std::string& path, MemberArray& table, const RepairOut
 // Rewrites USERID.DAT with the members in table order, then the records
 // kept aside (crash-safe). 0 or -1.
 int saveMemberArray(const std::string& path, const MemberArray& table);
+// The same, with beforeReplace run once the new file is wholly on the disk
+// and just before it replaces the old one; a write that fails runs nothing.
+int saveMemberArray(const std::string& path, const MemberArray& table, const std::function<void()>& beforeReplace);
 
 }  // namespace velt

@@ -165,6 +165,58 @@ TEST(HostcfgEndToEnd, SaveThatFailsNamesTheFileAndKeepsTheChanges) {
   EXPECT_EQ(members.substr(64, 5), std::string("SATO\0", 5));
 }
 
+// TARO (number 0, with mail and a data record) is deleted and SATO takes
+// his number; neither the compaction nor the save can write USERID.DAT
+// (a directory stands where its temporary file would go). Each failure is
+// named on the screen, and leaving without saving keeps TARO as he was: his
+// mail and data record go only together with a USERID.DAT that no longer
+// lists him.
+TEST(HostcfgEndToEnd, MemberSavesThatFailKeepTheOldHolderOfANumber) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  std::string members = memberRecord("TARO", 0) + memberRecord("HANAKO", 1);
+  writeFile(dir.file("USERID.DAT"), members);
+  std::string personal = std::string(256, '\x11') + std::string(256, '\x22');
+  writeFile(dir.file("USER.DAT"), personal);
+  writeFile(dir.file("MAIL0000.IDX"), std::string(128, '\x33'));
+  std::string blocker = dir.file("USERID.DAT.$$$");
+  ASSERT_EQ(system(("mkdir '" + blocker + "'").c_str()), 0);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "4\r", "データの削除"));
+  cfg.send("4\r");
+  ASSERT_TRUE(cfg.expect("　ユーザーの削除")) << cfg.output();
+  cfg.send("\r");
+  ASSERT_TRUE(step(cfg, "", "TARO(TARO) を削除します."));
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　ユーザーの削除")) << cfg.output();
+  ASSERT_TRUE(step(cfg, "\x1b", "　会員データ設定"));
+  ASSERT_NO_FATAL_FAILURE(addMember(cfg, "SATO", "pass", "Sato"));
+
+  // The compaction.
+  cfg.send("1\r");
+  ASSERT_TRUE(cfg.expect("　保存できませんでした")) << cfg.output();
+  ASSERT_TRUE(cfg.expect(dir.path() + "/USERID.DAT が書き込めません."));
+  ASSERT_TRUE(step(cfg, " ", "　会員データ設定"));
+  EXPECT_TRUE(readFile(dir.file("MAIL0000.IDX")) == std::string(128, '\x33')) << "TARO's mail went";
+  EXPECT_TRUE(readFile(dir.file("USER.DAT")).substr(0, 256) == std::string(256, '\x11')) << "TARO's data went";
+
+  // The save, then leaving without saving.
+  ASSERT_TRUE(step(cfg, "0\r", "　ファイルユーティリティー"));
+  ASSERT_NO_FATAL_FAILURE(saveAll(cfg));
+  ASSERT_TRUE(cfg.expect("　保存できませんでした")) << cfg.output();
+  ASSERT_TRUE(cfg.expect(dir.path() + "/USERID.DAT が書き込めません."));
+  ASSERT_TRUE(step(cfg, " ", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
+  cfg.send("3\r");
+  EXPECT_EQ(cfg.wait(10000), 0) << cfg.output();
+  EXPECT_TRUE(readFile(dir.file("USERID.DAT")) == members);
+  EXPECT_TRUE(readFile(dir.file("MAIL0000.IDX")) == std::string(128, '\x33')) << "TARO's mail went";
+  EXPECT_TRUE(readFile(dir.file("USER.DAT")).substr(0, 256) == std::string(256, '\x11')) << "TARO's data went";
+}
+
 // A new member with an ID another member has (in any letter case) is not
 // registered: the host would always log in the first one.
 TEST(HostcfgEndToEnd, NewMemberWithATakenIdIsRefused) {

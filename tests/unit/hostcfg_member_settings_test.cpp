@@ -277,7 +277,7 @@ TEST_F(MemberSettingsTest, CompactionClearsWhatTheFormerHolderOfANewMembersNumbe
   ASSERT_EQ(data.members.members[1].memberNo, 1);
   EXPECT_EQ(readFile(userFile()), Bytes(2 * 256, 0x44));
   EXPECT_TRUE(std::filesystem::exists(dir.file("MAIL0001.IDX")));
-  EXPECT_EQ(compactMembers(data), 0);
+  EXPECT_TRUE(compactMembers(data).empty());
   Bytes expected(2 * 256, 0);
   std::fill(expected.begin(), expected.begin() + 256, 0x44);
   EXPECT_EQ(readFile(userFile()), expected);
@@ -291,12 +291,12 @@ TEST_F(MemberSettingsTest, CompactionOfAShortFilePadsAndOfAMissingFileCreatesIt)
   addMember("A", 0);
   addMember("C", 3);
   writeFile(userFile(), Bytes(300, 0x33));  // one record and a part
-  EXPECT_EQ(compactMembers(data), 0);
+  EXPECT_TRUE(compactMembers(data).empty());
   Bytes expected(4 * 256, 0);
   std::fill(expected.begin(), expected.begin() + 300, 0x33);
   EXPECT_EQ(readFile(userFile()), expected);
   std::filesystem::remove(userFile());
-  EXPECT_EQ(compactMembers(data), 0);
+  EXPECT_TRUE(compactMembers(data).empty());
   EXPECT_EQ(readFile(userFile()), Bytes(4 * 256, 0));
 }
 
