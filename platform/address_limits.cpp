@@ -8,12 +8,7 @@ namespace velt::platform {
 namespace {
 
 constexpr uint64_t kAttemptWindowMs = 60000;
-constexpr uint64_t kBusyReportMs = 60000;  // one BUSY line per address and line at most this often
-constexpr uint64_t kBusyScanMs = 1000;
-// Addresses counted one by one; beyond them (a flood from many addresses)
-// the refusals of every new one are counted under one name.
-constexpr size_t kMaxBusyAddresses = 256;
-constexpr char kOtherAddresses[] = "others";
+constexpr uint64_t kCountScanMs = 1000;  // how often the refusal counts are looked at
 
 bool parseCount(const std::string& text, int& out) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -92,9 +87,11 @@ Admission AddressLimits::admit(const std::string& address) {
   }
   if (verdict == Admission::Admitted) {
     ++a.open;
-  } else if (onRefused) {
-    onRefused(address, verdict);
+    return verdict;
   }
+  if (onRefused) onRefused(address, verdict);
+  refusals_.refused(address, verdict, now,
+                    [this](const std::string& at, Admission why, int count) { reportRefusal(at, why, count); });
   return verdict;
 }
 
@@ -134,41 +131,17 @@ void AddressLimits::forgetIdle() {
 }
 
 void AddressLimits::busy(const std::string& address, const std::string& lineAddress) {
-  uint64_t now = clock_.nowMs();
-  BusyKey key{address, lineAddress};
-  if (busy_.size() >= kMaxBusyAddresses && busy_.find(key) == busy_.end()) key.first = kOtherAddresses;
-  auto [it, first] = busy_.try_emplace(key);
-  BusyCount& count = it->second;
-  if (first) {
-    // The first in a quiet minute is reported at once.
-    count.reportedMs = now;
-    if (onBusy) onBusy(key.first, lineAddress, 1);
-    return;
-  }
-  ++count.unreported;
+  busy_.refused(address, lineAddress, clock_.nowMs(),
+                [this](const std::string& at, const std::string& line, int count) { reportBusy(at, line, count); });
 }
 
 void AddressLimits::service() {
-  if (busy_.empty()) return;  // the usual case: no clock read
+  if (refusals_.empty() && busy_.empty()) return;  // the usual case: no clock read
   uint64_t now = clock_.nowMs();
-  if (now < nextBusyScanMs_) return;
-  nextBusyScanMs_ = now + kBusyScanMs;
-  for (auto it = busy_.begin(); it != busy_.end();) {
-    BusyCount& count = it->second;
-    if (now - count.reportedMs < kBusyReportMs) {
-      ++it;
-      continue;
-    }
-    if (count.unreported == 0) {
-      // A quiet minute: the next refusal is reported at once again.
-      it = busy_.erase(it);
-      continue;
-    }
-    if (onBusy) onBusy(it->first.first, it->first.second, count.unreported);
-    count.reportedMs = now;
-    count.unreported = 0;
-    ++it;
-  }
+  if (now < nextScanMs_) return;
+  nextScanMs_ = now + kCountScanMs;
+  refusals_.service(now, [this](const std::string& at, Admission why, int count) { reportRefusal(at, why, count); });
+  busy_.service(now, [this](const std::string& at, const std::string& line, int count) { reportBusy(at, line, count); });
 }
 
 std::string_view refusalText(Admission why) {

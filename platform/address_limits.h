@@ -3,7 +3,8 @@
 // open at once, and a ban on an address after repeated failed logins. All
 // are off (0) unless LIMITS.CFG beside the environment file turns them on;
 // a refused caller hears a short text and is closed at once, and the host is
-// told so that the console can note it. LIMITS.CFG also holds the lines'
+// told so that the console can note it and the log can say so (a flood of
+// refusals as a few lines with their counts). LIMITS.CFG also holds the lines'
 // idle time-outs, which the host applies itself.
 //
 // Every listener calls admit() with the peer's address for each accepted
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/line_backend.h"
+#include "platform/refusal_counts.h"
 
 namespace velt::platform {
 
@@ -73,13 +75,18 @@ class AddressLimits {
   void failedLogin(const std::string& address);
   // Told of every refusal (address, reason), for the console.
   std::function<void(const std::string&, Admission)> onRefused;
+  // Told of refusals for the log: the first of an address for one reason at
+  // once, then at most once a minute per address and reason with the number
+  // of refusals since.
+  std::function<void(const std::string& address, Admission why, int count)> onRefusalReport;
 
   // A caller at address heard BUSY on the line listening at lineAddress:
   // the line was taken. Passed on through onBusy at once, then at most once a
   // minute per address and line with the number of refusals since, so that
   // a flood of connections cannot flood the log.
   void busy(const std::string& address, const std::string& lineAddress);
-  // Passes on the counts whose minute is over; every line's service calls it.
+  // Passes on the counts of refusals and BUSY whose minute is over; every
+  // line's service calls it.
   void service();
   std::function<void(const std::string& address, const std::string& lineAddress, int count)> onBusy;
 
@@ -93,18 +100,19 @@ class AddressLimits {
   bool banned(const PerAddress& a, uint64_t now) const { return now < a.bannedUntilMs; }
   void forgetIdle();
 
-  // BUSY refusals of one address on one line since its last report.
-  struct BusyCount {
-    uint64_t reportedMs = 0;
-    int unreported = 0;
-  };
-  using BusyKey = std::pair<std::string, std::string>;  // caller's address, line's address
+  void reportRefusal(const std::string& address, Admission why, int count) const {
+    if (onRefusalReport) onRefusalReport(address, why, count);
+  }
+  void reportBusy(const std::string& address, const std::string& lineAddress, int count) const {
+    if (onBusy) onBusy(address, lineAddress, count);
+  }
 
   LineClock& clock_;
   AddressLimitSettings settings_;
   std::map<std::string, PerAddress> addresses_;
-  std::map<BusyKey, BusyCount> busy_;
-  uint64_t nextBusyScanMs_ = 0;
+  RefusalCounts<Admission> refusals_;  // by reason
+  RefusalCounts<std::string> busy_;    // by the address of the line called
+  uint64_t nextScanMs_ = 0;
 };
 
 // The text a refused caller gets before the connection closes.

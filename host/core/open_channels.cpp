@@ -90,15 +90,28 @@ void installLine(int ch, platform::LineConfig config, platform::Reactor& reactor
   lineDevices.bitRates[ch - 1] = config.bitRate;
 }
 
-// Every caller the limits turn away is logged, and the console notes the
-// last one (showRefusalNote). This runs in the line's event handler, between
-// two tasks: it must not wait for the console, which a task may hold.
+// A count of refusals on a log line: none for one.
+std::string countDetail(int count) { return count > 1 ? " count=" + std::to_string(count) : std::string(); }
+
+const char* refusalReason(platform::Admission why) {
+  return why == platform::Admission::TooManyAttempts      ? "接続が多すぎます"
+         : why == platform::Admission::TooManyConnections ? "同時接続が多すぎます"
+                                                          : "ログイン失敗が多すぎます";
+}
+
+// The console notes the last caller the limits turned away
+// (showRefusalNote). This runs in the line's event handler, between two
+// tasks: it must not wait for the console, which a task may hold.
 void noteRefusal(const std::string& address, platform::Admission why) {
-  const char* reason = why == platform::Admission::TooManyAttempts      ? "接続が多すぎます"
-                       : why == platform::Admission::TooManyConnections ? "同時接続が多すぎます"
-                                                                        : "ログイン失敗が多すぎます";
-  lineDevices.refusalNote = address + " を断りました (" + reason + ").";
-  platform::logEvent(platform::kHostEvent, "refused", "address=" + address + " reason=" + reason);
+  lineDevices.refusalNote = address + " を断りました (" + refusalReason(why) + ").";
+}
+
+// The log says so too: the first refusal of an address for a reason at
+// once, then at most one line a minute with the count since (the limits
+// count them).
+void logRefusal(const std::string& address, platform::Admission why, int count) {
+  platform::logEvent(platform::kHostEvent, "refused",
+                     "address=" + address + " reason=" + refusalReason(why) + countDetail(count));
 }
 
 // A caller who heard BUSY, logged on the channel whose listener it called
@@ -107,9 +120,7 @@ void noteBusy(const std::string& address, const std::string& lineAddress, int co
   int channel = platform::kHostEvent;
   for (int ch = 1; ch <= kMaxSerialLines; ++ch)
     if (lineDevices.ports[ch - 1] && lineDevices.ports[ch - 1]->address() == lineAddress) channel = ch;
-  std::string detail = "address=" + address;
-  if (count > 1) detail += " count=" + std::to_string(count);
-  platform::logEvent(channel, "busy", detail);
+  platform::logEvent(channel, "busy", "address=" + address + countDetail(count));
 }
 
 void makeLimits() {
@@ -122,6 +133,7 @@ void makeLimits() {
     channels[ch].idleAfterLogin = config.idle[ch].afterLogin;
   }
   lineDevices.limits->onRefused = noteRefusal;
+  lineDevices.limits->onRefusalReport = logRefusal;
   lineDevices.limits->onBusy = noteBusy;
 }
 

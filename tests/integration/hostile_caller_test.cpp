@@ -177,6 +177,28 @@ TEST(AddressLimits, ConnectionAttemptsPerMinute) {
   EXPECT_NE(untilClosed(fourth).find("Too many calls from your address"), std::string::npos) << fourth.all();
 }
 
+// A flood of calls over the limit: each caller is told, and the log says
+// so once, not once per connection (the count follows a minute later).
+TEST(AddressLimits, AFloodOfRefusalsIsOneLogLine) {
+  DemoBoard board("telnet", false, "sjis", "attempts-per-minute 2\n");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller first(board.port(1));
+  Caller second(board.port(2));
+  ASSERT_TRUE(first.expect("Connect.", 15000));
+  ASSERT_TRUE(second.expect("Connect.", 15000));
+  for (int i = 0; i < 30; ++i) {
+    Caller refused(board.port(3));
+    ASSERT_NE(untilClosed(refused).find("Too many calls from your address"), std::string::npos) << i << refused.all();
+  }
+  ASSERT_TRUE(board.host().waitForOutput(" host refused address=127.0.0.1 reason=", 5000)) << board.host().output();
+  usleep(500000);  // anything else would come now
+  const std::string& log = board.host().output();
+  size_t lines = 0;
+  for (size_t at = log.find(" refused "); at != std::string::npos; at = log.find(" refused ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(log.find("count="), std::string::npos) << log;
+}
+
 // Without LIMITS.CFG nothing is limited.
 TEST(AddressLimits, OffByDefault) {
   DemoBoard board("telnet");

@@ -100,12 +100,21 @@ struct BusyReport {
   bool operator==(const BusyReport&) const = default;
 };
 
+struct RefusalReport {
+  std::string address;
+  Admission why;
+  int count;
+  bool operator==(const RefusalReport&) const = default;
+};
+
 struct BusyRig {
   FakeClock clock;
-  AddressLimits limits{clock, {}};
+  AddressLimits limits;
   std::vector<BusyReport> reports;
-  BusyRig() {
+  std::vector<RefusalReport> refusals;
+  explicit BusyRig(const AddressLimitSettings& settings = {}) : limits(clock, settings) {
     limits.onBusy = [this](const std::string& a, const std::string& l, int n) { reports.push_back({a, l, n}); };
+    limits.onRefusalReport = [this](const std::string& a, Admission why, int n) { refusals.push_back({a, why, n}); };
   }
   // Lets ms pass with the lines' services running every 20 ms.
   void pass(uint64_t ms) {
@@ -152,6 +161,69 @@ TEST(AddressLimitsTest, BusyFromManyAddressesIsCountedUnderOneNameBeyondTheTable
   rig.pass(61000);
   int total = 0;
   for (const BusyReport& r : rig.reports) total += r.count;
+  EXPECT_EQ(total, 5000);
+}
+
+// ---- Refusals by the limits: the same, per address and reason ----
+
+TEST(AddressLimitsTest, RefusalFloodIsReportedOnceAMinuteWithItsCount) {
+  AddressLimitSettings settings;
+  settings.attemptsPerMinute = 5;
+  BusyRig rig(settings);
+  int refused = 0;
+  rig.limits.onRefused = [&](const std::string&, Admission) { ++refused; };
+  for (int i = 0; i < 500; ++i) {
+    rig.limits.admit("10.0.0.9");
+    rig.pass(20);  // 500 calls in 10 s
+  }
+  EXPECT_EQ(refused, 495);  // the console hears of each
+  EXPECT_EQ(rig.refusals, (std::vector<RefusalReport>{{"10.0.0.9", Admission::TooManyAttempts, 1}}));
+  rig.pass(60000);
+  EXPECT_EQ(rig.refusals, (std::vector<RefusalReport>{{"10.0.0.9", Admission::TooManyAttempts, 1},
+                                                      {"10.0.0.9", Admission::TooManyAttempts, 494}}));
+  rig.pass(120000);  // quiet, and the attempts have left the window
+  EXPECT_EQ(rig.refusals.size(), 2u);
+  for (int i = 0; i < 6; ++i) rig.limits.admit("10.0.0.9");
+  EXPECT_EQ(rig.refusals.back(), (RefusalReport{"10.0.0.9", Admission::TooManyAttempts, 1}));
+  EXPECT_EQ(rig.refusals.size(), 3u);
+}
+
+// Another address, or the same address refused for another reason (a ban
+// begins), is a first refusal: logged at once.
+TEST(AddressLimitsTest, RefusalsAreCountedPerAddressAndReason) {
+  AddressLimitSettings settings;
+  settings.attemptsPerMinute = 1;
+  settings.failedLogins = 1;
+  BusyRig rig(settings);
+  rig.limits.admit("10.0.0.1");
+  rig.limits.admit("10.0.0.1");
+  rig.limits.admit("10.0.0.1");
+  rig.limits.admit("10.0.0.2");
+  rig.limits.admit("10.0.0.2");
+  rig.limits.failedLogin("10.0.0.1");
+  rig.limits.admit("10.0.0.1");
+  EXPECT_EQ(rig.refusals, (std::vector<RefusalReport>{{"10.0.0.1", Admission::TooManyAttempts, 1},
+                                                      {"10.0.0.2", Admission::TooManyAttempts, 1},
+                                                      {"10.0.0.1", Admission::Banned, 1}}));
+  rig.pass(61000);
+  EXPECT_EQ(rig.refusals.back(), (RefusalReport{"10.0.0.1", Admission::TooManyAttempts, 1}));
+  EXPECT_EQ(rig.refusals.size(), 4u);
+}
+
+TEST(AddressLimitsTest, RefusalsFromManyAddressesAreCountedUnderOneNameBeyondTheTable) {
+  AddressLimitSettings settings;
+  settings.connectionsPerAddress = 1;
+  BusyRig rig(settings);
+  for (int i = 0; i < 5000; ++i) {
+    std::string address = "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+    rig.limits.admit(address);  // held open
+    rig.limits.admit(address);  // refused
+  }
+  EXPECT_LE(rig.refusals.size(), 257u);
+  EXPECT_EQ(rig.refusals.back().address, "others");
+  rig.pass(61000);
+  int total = 0;
+  for (const RefusalReport& r : rig.refusals) total += r.count;
   EXPECT_EQ(total, 5000);
 }
 
