@@ -116,8 +116,8 @@ int tenKeyCommand(Visit& visit) {
   bool chosen = false;
   while (!chosen && ch.endFlags == 0) {
     drawSelector(c.count, selected);
-    if (!awaitKey()) break;
-    int key = readKey();
+    int key = awaitLineKey();  // any line end is Return
+    if (key < 0) break;
     switch (key) {
       case '\r':
       case '5':

@@ -63,9 +63,6 @@ int drawGrid(uint16_t index, const MenuItems& list) {
   return rows;
 }
 
-// Waits for one key; -1 when the call ended.
-int waitKey() { return awaitKey() ? readKey() : -1; }
-
 enum class Outcome { None, Chosen, Jump, Off };
 
 }  // namespace
@@ -78,7 +75,7 @@ void tenKeySelector(uint16_t index) {
   Outcome outcome = Outcome::None;
   while (outcome == Outcome::None && ch.endFlags == 0) {
     drawCell(list, cursor, true);
-    int key = waitKey();
+    int key = awaitLineKey();  // any line end is Return
     drawCell(list, cursor, false);
     if (key < 0) break;
     switch (key) {

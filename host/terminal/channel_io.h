@@ -68,6 +68,14 @@ int getPassword(char* buffer);
 int getEditLine(char* buffer);
 void inputField(int width);
 int askYesNo();
+// readKey for every wait that Return ends (line input, the return wait, the
+// ten-key selectors): each line end a terminal sends is one CR, whether CR,
+// CR LF, CR NUL (telnet) or a lone LF (nc, Unix tools); the LF or NUL right
+// after a CR is the rest of that line end and gives -1 (nothing).
+int readLineKey();
+// Waits for the next key and reads it with readLineKey; -1 when the call
+// ended first.
+int awaitLineKey();
 int readNumber();
 void waitReturn();
 void resetLineCount();

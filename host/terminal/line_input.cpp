@@ -7,12 +7,12 @@
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/escape_filter.h"
-#include "host/terminal/terminal_internal.h"
 
 namespace velt {
 
 namespace {
 
+constexpr uint8_t kNul = 0x00;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kTab = 0x09;
@@ -57,7 +57,7 @@ int editLine(char* buffer, const EditMode& mode) {
   int i = 0;
   while (ownChannel().endFlags == 0) {
     if (!waitForKey(mode)) break;
-    int taken = terminal::readLineKey();
+    int taken = readLineKey();
     if (taken < 0) continue;
     uint8_t key = static_cast<uint8_t>(taken);
     if (key == kReturn) break;
@@ -108,11 +108,19 @@ int editLine(char* buffer, const EditMode& mode) {
 
 }  // namespace
 
-int terminal::readLineKey() {
+int readLineKey() {
   bool afterCr = ownChannel().lastKeyCr;
   int key = readKey();
-  if (key != kLineFeed) return key;
-  return afterCr ? -1 : kReturn;
+  if (afterCr && (key == kLineFeed || key == kNul)) return -1;
+  return key == kLineFeed ? kReturn : key;
+}
+
+int awaitLineKey() {
+  while (awaitKey()) {
+    int key = readLineKey();
+    if (key >= 0) return key;
+  }
+  return -1;
 }
 
 bool isLeadByte(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0; }

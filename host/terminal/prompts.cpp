@@ -2,7 +2,6 @@
 // return key.
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
-#include "host/terminal/terminal_internal.h"
 
 namespace velt {
 
@@ -53,8 +52,9 @@ int readNumber() {
 
 void waitReturn() {
   putString("\rリターンキーを押してください.");
-  while (awaitKey())
-    if (terminal::readLineKey() == '\r') break;
+  int key;
+  do key = awaitLineKey();
+  while (key >= 0 && key != '\r');
   putString("\r\n");
 }
 

@@ -14,11 +14,6 @@ namespace velt::terminal {
 bool colourOn(int channel);
 uint8_t stopLinesOf(int channel);
 
-// readKey for line input: a line feed on its own ends a line as CR does
-// (Unix tools such as nc, telnet clients in some modes), and is given as
-// CR; one right after a CR is the rest of CR LF and gives -1 (nothing).
-int readLineKey();
-
 // Text-file macros: passes one byte of a text file through the "$" macro
 // filter of the own channel (its pending "$" lives in dollarPending).
 void macroFilter(uint8_t byte);

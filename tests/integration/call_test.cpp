@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "tests/integration/demo_board.h"
 
@@ -58,30 +59,37 @@ TEST(DemoCall, MemberLogsInWalksMenusAndLogsOut) {
   EXPECT_EQ(board.stop(), 0);
 }
 
-// Whatever its client sends for Enter, a caller logs in: CR, CR LF (a raw
-// TCP line passes it as it is), a lone LF (nc), and on telnet CR NUL. Each
-// line end ends one line: a CR LF never also ends the next prompt's answer
-// as empty, which would count as a failed login.
-TEST(DemoCall, EveryKindOfLineEndLogsIn) {
+// What clients send for Enter: CR, CR LF (a raw TCP line passes it as it
+// is), a lone LF (nc), and on telnet CR NUL; by line kind and channel.
+struct EndCase {
+  const char* kind;
+  int channel;
+  std::string end;
+};
+
+const std::vector<EndCase>& lineEndCases() {
   using namespace std::string_literals;
-  struct EndCase {
-    const char* kind;
-    int channel;
-    std::string end;
-  };
-  const EndCase cases[] = {
+  static const std::vector<EndCase> cases = {
       {"tcp", 1, "\r"}, {"tcp", 2, "\r\n"}, {"tcp", 3, "\n"}, {"telnet", 1, "\r\0"s}, {"telnet", 2, "\n"},
   };
+  return cases;
+}
+
+// Runs call(caller, end) for each line end, on a board of each kind, the
+// caller answered and logged in as TARO; then the caller logs out.
+template <typename Call>
+void callWithEveryLineEnd(Call call) {
   for (const char* kind : {"tcp", "telnet"}) {
     DemoBoard board(kind);
     ASSERT_TRUE(board.ready()) << board.host().output();
-    for (const EndCase& c : cases) {
+    for (const EndCase& c : lineEndCases()) {
       if (std::string(c.kind) != kind) continue;
       SCOPED_TRACE(std::string(kind) + " " + ::testing::PrintToString(c.end));
       Caller caller = answeredCaller(board.port(c.channel));
       // Both answers at once: the second must not meet the rest of the first's line end.
       caller.send("TARO" + c.end + "taro" + c.end);
       ASSERT_TRUE(caller.expect("Command?")) << caller.all();
+      call(caller, c.end);
       caller.send("BYE" + c.end);
       EXPECT_TRUE(caller.expect("ご利用ありがとうございました.")) << caller.unread();
       EXPECT_EQ(caller.all().find("不正"), std::string::npos) << caller.all();
@@ -89,6 +97,30 @@ TEST(DemoCall, EveryKindOfLineEndLogsIn) {
     ASSERT_TRUE(board.host().waitForOutput(" logout id=TARO", 5000));
     EXPECT_EQ(board.host().output().find("login-failed"), std::string::npos) << board.host().output();
   }
+}
+
+// Whatever its client sends for Enter, a caller logs in. Each line end ends
+// one line: a CR LF never also ends the next prompt's answer as empty, which
+// would count as a failed login.
+TEST(DemoCall, EveryKindOfLineEndLogsIn) {
+  callWithEveryLineEnd([](Caller&, const std::string&) {});
+}
+
+// The ten-key selector takes the same line ends for Return, each once: the
+// rest of a CR LF does not choose again in the board menu's selector (whose
+// cursor starts on the way back to the main menu).
+TEST(DemoCall, EveryKindOfLineEndChoosesInTheTenKeySelector) {
+  callWithEveryLineEnd([](Caller& caller, const std::string& end) {
+    caller.send("TENON" + end);
+    ASSERT_TRUE(caller.expect("9:解除)")) << caller.unread();
+    caller.send("6" + end);  // the cursor to item 1, the boards' menu, and Return
+    ASSERT_TRUE(caller.expect(">>> 掲示板             (8:上")) << caller.unread();
+    caller.send("9");  // the selector off: the boards' numbered menu follows
+    ASSERT_TRUE(caller.expect("(FIND)")) << caller.unread();
+    ASSERT_TRUE(caller.expect("Command?")) << caller.unread();
+    caller.send("TENOFF" + end);
+    ASSERT_TRUE(caller.expect("Command?")) << caller.unread();
+  });
 }
 
 TEST(DemoCall, WrongPasswordThreeTimesEndsTheCall) {

@@ -614,6 +614,20 @@ TEST_F(BoardReaderTest, TenKeySelectorStartsAtBackWhenNothingIsLeft) {
   EXPECT_EQ(result, -1);
 }
 
+// Any line end a terminal sends is Return there too.
+TEST_F(BoardReaderTest, TenKeySelectorTakesEveryLineEndAsReturn) {
+  using namespace std::string_literals;
+  for (const std::string& end : {"\n"s, "\r\n"s, "\r\0"s}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    buildBoard("BBS1", numbered(1));
+    member.options = kOptionColour | kOptionTenKey;
+    personal.readPointers[0] = 2;
+    std::string out = readBoardWith(0, end);
+    EXPECT_TRUE(has(out, " \x1b[33;7m戻る\x1b[m 読む"));
+    EXPECT_EQ(result, -1);
+  }
+}
+
 // A key wakes the selector at once: it is drawn again with the new choice
 // within the tick the key was typed in.
 TEST_F(BoardReaderTest, TenKeySelectorWakesOnTheKeyAtOnce) {

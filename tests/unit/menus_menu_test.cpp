@@ -311,6 +311,21 @@ TEST_F(MenusMenu, TenKeyChoicesAndSwitchingOff) {
   EXPECT_NE(output().find("\r\x1b[3M\x1b[K\x1b[32m>>> メインメニュー    \x1b[m\r\n"), std::string::npos);
 }
 
+// Every line end a terminal sends chooses, and only once: CR, CR LF, CR NUL
+// or a lone LF. The rest of a CR LF is no second Return in the sub menu's
+// selector, whose cursor starts on the way back.
+TEST_F(MenusMenu, TenKeyTakesEveryLineEndAsOneReturn) {
+  using namespace std::string_literals;
+  for (const std::string& end : {"\r"s, "\n"s, "\r\n"s, "\r\0"s}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    sim.clearLogs();
+    call({{"User_ID :", "TENKEY\r"}, {"9:解除)", "6" + end}, {"<news text>", ""}, {"9:解除)", "66" + end},
+          {">>> サブメニュー", ""}, {"9:解除)", "."}, {"ｼﾞｬﾝﾌﾟｺｰﾄﾞ:", "bye\r"}});
+    EXPECT_EQ(countOf(output(), tenKeyHeading("メインメニュー    ")), 2u) << ::testing::PrintToString(output());
+    EXPECT_EQ(countOf(output(), tenKeyHeading("サブメニュー      ")), 1u);
+  }
+}
+
 // A key wakes the selector at once: the cursor moves within the tick the
 // key was typed in.
 TEST_F(MenusMenu, TenKeyWakesOnTheKeyAtOnce) {
