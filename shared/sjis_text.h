@@ -11,6 +11,8 @@ namespace velt {
 
 // True for the first byte of a double-byte Shift-JIS character.
 inline bool isSjisLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// True for a byte that can follow a lead byte as the second of a character.
+inline bool isSjisTrail(uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 // Compares two Shift-JIS strings, folding ASCII letters only; the bytes of
 // double-byte characters must match exactly.

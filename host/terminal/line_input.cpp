@@ -7,6 +7,7 @@
 #include "host/core/channel.h"
 #include "host/terminal/channel_io.h"
 #include "host/terminal/escape_filter.h"
+#include "shared/sjis_text.h"
 
 namespace velt {
 
@@ -55,9 +56,14 @@ int editLine(char* buffer, const EditMode& mode) {
   // kinds[k + 1] is the kind of the byte stored at position k; kinds[0] = 0.
   std::vector<uint8_t> kinds(static_cast<size_t>(limit) + 1, kSingle);
   int i = 0;
+  int aside = -1;  // a key already read that is still to be handled
   while (ownChannel().endFlags == 0) {
-    if (!waitForKey(mode)) break;
-    int taken = readLineKey();
+    int taken = aside;
+    aside = -1;
+    if (taken < 0) {
+      if (!waitForKey(mode)) break;
+      taken = readLineKey();
+    }
     if (taken < 0) continue;
     uint8_t key = static_cast<uint8_t>(taken);
     if (key == kReturn) break;
@@ -90,8 +96,11 @@ int editLine(char* buffer, const EditMode& mode) {
     if (kind == kLead && i == limit - 1) {
       // No room for the trail byte: drop the whole character. The trail byte
       // may not have arrived yet, so wait for it rather than taking nothing.
+      // A key that cannot be one (Return, Backspace) is a key of its own:
+      // only the lone lead byte goes.
       if (!waitForKey(mode)) break;
-      readKey();
+      int next = readLineKey();
+      if (next >= 0 && !isSjisTrail(static_cast<uint8_t>(next))) aside = next;
       continue;
     }
     ++i;

@@ -100,5 +100,15 @@ TEST_F(TypedEscapes, HalfCharacterAtTheLineEndIsNotSent) {
   EXPECT_TRUE(reader.expect("[太郎] whole漢 \r\n")) << reader.unread();
 }
 
+// A lead byte typed in a line's last free column has no room for its
+// second byte and goes; the Return after it still ends the line.
+TEST_F(TypedEscapes, ReturnAfterALeadByteInTheLastColumnEndsTheLine) {
+  ASSERT_TRUE(bothInTheRoom()) << writer.all() << reader.all();
+  const std::string full(254, 'a');  // a line holds 255 bytes
+  writer.sendRaw(full + "\x82\rnext\r");
+  ASSERT_TRUE(reader.expect("[太郎] " + full + " \r\n")) << reader.unread();
+  EXPECT_TRUE(reader.expect("[太郎] next \r\n")) << reader.unread();
+}
+
 }  // namespace
 }  // namespace velt::itest

@@ -60,6 +60,19 @@ TEST_F(TerminalInput, GetLineEditing) {
   expectLine(Reader::Password, {"ab\x88\r", "ab\x88", "xxx\r\n"});
 }
 
+// A lead byte in the last free column has no room for its trail byte and
+// goes with it; a key that cannot be a trail byte (Return, LF, Backspace)
+// is handled as typed instead of taken for one.
+TEST_F(TerminalInput, LeadByteInTheLastColumnLeavesOtherKeysAlone) {
+  expectLine(Reader::Line8, {"abcdefg\x88\r", "abcdefg", "abcdefg\r\n"});
+  expectLine(Reader::Line8, {"abcdefg\x88\n", "abcdefg", "abcdefg\r\n"});
+  expectLine(Reader::Line8, {"abcdefg\x88\bX\r", "abcdefX", "abcdefg\b \bX\r\n"});
+  expectLine(Reader::Line8, {"abcdefg\x88" "A\r", "abcdefg", "abcdefg\r\n"});  // a trail byte in the letter range
+  expectLine(Reader::Password, {"abcdefg\x88\r", "abcdefg", "xxxxxxx\r\n"});
+  const std::string full(254, 'e');
+  expectLine(Reader::EditLine, {(full + "\x88\r").c_str(), full.c_str(), full.c_str()});
+}
+
 TEST_F(TerminalInput, DeleteErasesLikeBackspaceInEveryReader) {
   expectLine(Reader::Line8, {"ab\x7f\r", "a", "ab\b \b\r\n"});
   expectLine(Reader::Line8, {"a\x88\x9f\x7f\r", "a", "a\x88\x9f\b \b\b \b\r\n"});
