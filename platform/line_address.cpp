@@ -49,6 +49,9 @@ bool setIpv6(std::string_view host, uint16_t port, ListenAddress& out) {
 }  // namespace
 
 bool parseListenAddress(std::string_view text, ListenAddress& out) {
+  // The system reads the host part only up to a NUL: "127.0.0.1<NUL>junk"
+  // would pass for 127.0.0.1.
+  if (text.find('\0') != std::string_view::npos) return false;
   uint16_t port = 0;
   if (text.find(':') == std::string_view::npos) {
     // A bare port listens on loopback only.

@@ -15,7 +15,8 @@ struct ListenAddress {
   socklen_t length = 0;
 };
 
-// False when text is not one of the forms above or the port is not 0-65535.
+// False when text is not one of the forms above (a NUL anywhere included) or
+// the port is not 0-65535.
 bool parseListenAddress(std::string_view text, ListenAddress& out);
 
 // "127.0.0.1:2323" or "[::1]:2323" for a bound socket's address.

@@ -44,6 +44,22 @@ std::vector<std::string_view> splitFields(std::string_view line) {
   return fields;
 }
 
+// A reason names the field as written; control bytes in it (a NUL would cut
+// the console's line short) are shown as ^@, ^A, ..., ^?.
+std::string visibleControls(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+      continue;
+    }
+    out += '^';
+    out += static_cast<char>(b == 0x7F ? '?' : b + 0x40);
+  }
+  return out;
+}
+
 bool parseNumber(std::string_view text, uint32_t& value) {
   if (text.empty() || text.size() > 9) return false;
   value = 0;
@@ -147,7 +163,7 @@ std::vector<LineConfig> parseLinesConfig(std::string_view text, int ch1SpeedCode
     std::string reason = parseLine(fields, ch1SpeedCode, channel, config);
     if (reason.empty() && named[channel]) reason = "回線 " + std::to_string(channel) + " は既に指定されています";
     if (!reason.empty()) {
-      errors.push_back("LINES.CFG " + std::to_string(lineNumber) + "行目: " + reason + ".");
+      errors.push_back("LINES.CFG " + std::to_string(lineNumber) + "行目: " + visibleControls(reason) + ".");
       // The channel stays closed rather than falling back to a default the
       // operator did not ask for.
       if (channel != 0) {

@@ -91,18 +91,23 @@ TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {
   EXPECT_NE(lines[0].detail.find("NONE.CFG"), std::string::npos);
 }
 
-TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
+// Starts the host with channel 1 good and channel 2 as badLine ("PORT2" in
+// it and in shown stands for a free port); the warning names shown.
+void expectBadLinesConfigLine(std::string badLine, std::string shown) {
   TempDir dir;
   ASSERT_EQ(system((std::string(VELT_MKDEMO_BINARY) + " '" + dir.file("b") +
                     "' >/dev/null")
                        .c_str()),
             0);
   int port = freePort();
-  writeFile(dir.file("b/LINES.CFG"),
-            "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n2 carrier-pigeon somewhere\n");
+  int port2 = freePort();
+  for (std::string* text : {&badLine, &shown})
+    if (size_t at = text->find("PORT2"); at != std::string::npos) text->replace(at, 5, std::to_string(port2));
+  writeFile(dir.file("b/LINES.CFG"), "# test\n1 telnet 127.0.0.1:" + std::to_string(port) + "\n" + badLine + "\n");
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir.file("b")));
   ASSERT_TRUE(host.waitForOutput(" ch.2 refused ", 10000)) << host.output();
+  EXPECT_FALSE(listensOn(host.pid(), port2));
   host.signal(SIGTERM);
   EXPECT_EQ(host.wait(10000), 0);
   std::vector<std::string> bad;
@@ -113,9 +118,25 @@ TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
                                    "host stop"};
   EXPECT_EQ(keyWords(lines), want) << host.output();
   EXPECT_NE(lines[1].detail.find("3"), std::string::npos) << lines[1].detail;  // the file's line number
+  EXPECT_NE(lines[1].detail.find(shown), std::string::npos) << lines[1].detail;
   // The reasons are the host's own Japanese texts, like every other refusal.
   EXPECT_EQ(lines[3].detail, platform::sjisToUtf8("LINES.CFG の行が正しくないので, オープンしません."));
   EXPECT_EQ(lines[4].detail, platform::sjisToUtf8("ch.2 がオープンできなかったので, オープンしません."));
+}
+
+// A bad line, whatever is wrong with it (an unknown kind; an address with a
+// NUL inside, which the system would read only up to the NUL), is a warning
+// naming the line, and its channel stays shut.
+TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"2 carrier-pigeon somewhere", "carrier-pigeon"},
+      {"2 tcp 127.0.0.1\0:PORT2"s, "127.0.0.1^@:PORT2"},
+  };
+  for (const auto& [badLine, shown] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(badLine));
+    expectBadLinesConfigLine(badLine, shown);
+  }
 }
 
 TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {

@@ -100,6 +100,7 @@ TEST(LinesConfig, BadLinesAreReportedWithTheirNumberAndStayClosed) {
     int channel;  // the channel left closed, 0 when the number itself is bad
     std::string reason;
   };
+  using namespace std::string_literals;
   const Case cases[] = {
       {"0 telnet 127.0.0.1:2323", 0, "回線番号 0 が正しくありません"},
       {"18 telnet 127.0.0.1:2323", 0, "回線番号 18 が正しくありません"},
@@ -117,6 +118,11 @@ TEST(LinesConfig, BadLinesAreReportedWithTheirNumberAndStayClosed) {
       {"2 tcp 127.0.0.1:2323 rtscts", 2, "オプション rtscts が正しくありません"},
       {"2 serial /dev/ttyS0 12345", 2, "通信速度 12345 が正しくありません"},
       {"2 tcp 127.0.0.1:2323 0", 2, "通信速度 0 が正しくありません"},
+      // The system would read each of these addresses only up to the NUL.
+      {"2 tcp 127.0.0.1\0:2323"s, 2, "アドレス 127.0.0.1^@:2323 が正しくありません"},
+      {"2 telnet [::1\0junk]:2323"s, 2, "アドレス [::1^@junk]:2323 が正しくありません"},
+      {"2 ssh 127.0.0.1:2323\0"s, 2, "アドレス 127.0.0.1:2323^@ が正しくありません"},
+      {"2 te\x01lnet 127.0.0.1:2323"s, 2, "種類 te^Alnet が正しくありません"},
   };
   for (const Case& k : cases) {
     std::vector<std::string> errors;
