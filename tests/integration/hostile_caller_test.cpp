@@ -21,6 +21,16 @@ std::string randomBytes(size_t count, uint32_t seed) {
   return s;
 }
 
+// How many times word is in the host's log, once half a second has passed
+// for anything more to come.
+size_t timesLogged(DemoBoard& board, const std::string& word) {
+  usleep(500000);
+  const std::string& log = board.host().output();
+  size_t times = 0;
+  for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++times;
+  return times;
+}
+
 // Calls until the line answers with the ID prompt (a caller who comes while
 // the line is still hanging up hears BUSY or rings unanswered for a while).
 bool callUntilPrompt(Caller& caller, int port, int patienceMs) {
@@ -124,11 +134,7 @@ TEST(BusyLine, RefusalsAreLoggedOnceForAFlood) {
     ASSERT_TRUE(refused.expect("BUSY", 5000)) << refused.all();
   }
   ASSERT_TRUE(board.host().waitForOutput(" ch.1 busy address=127.0.0.1\n", 5000)) << board.host().output();
-  usleep(500000);  // anything else would come now
-  const std::string& log = board.host().output();
-  size_t lines = 0;
-  for (size_t at = log.find(" busy "); at != std::string::npos; at = log.find(" busy ", at + 1)) ++lines;
-  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(timesLogged(board, " busy "), 1u) << board.host().output();
   // The line itself is not disturbed.
   holder.send("TARO\r");
   EXPECT_TRUE(holder.expect("PassWord:")) << holder.all();
@@ -191,12 +197,8 @@ TEST(AddressLimits, AFloodOfRefusalsIsOneLogLine) {
     ASSERT_NE(untilClosed(refused).find("Too many calls from your address"), std::string::npos) << i << refused.all();
   }
   ASSERT_TRUE(board.host().waitForOutput(" host refused address=127.0.0.1 reason=", 5000)) << board.host().output();
-  usleep(500000);  // anything else would come now
-  const std::string& log = board.host().output();
-  size_t lines = 0;
-  for (size_t at = log.find(" refused "); at != std::string::npos; at = log.find(" refused ", at + 1)) ++lines;
-  EXPECT_EQ(lines, 1u) << log;
-  EXPECT_EQ(log.find("count="), std::string::npos) << log;
+  EXPECT_EQ(timesLogged(board, " refused "), 1u) << board.host().output();
+  EXPECT_EQ(board.host().output().find("count="), std::string::npos) << board.host().output();
 }
 
 // Without LIMITS.CFG nothing is limited.

@@ -152,16 +152,25 @@ TEST(AddressLimitsTest, BusyIsCountedPerAddressAndLine) {
   EXPECT_EQ(rig.reports.size(), 4u);
 }
 
-TEST(AddressLimitsTest, BusyFromManyAddressesIsCountedUnderOneNameBeyondTheTable) {
-  BusyRig rig;
-  for (int i = 0; i < 5000; ++i) rig.limits.busy("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), "a:1");
-  // A line for each address the table holds, and one for all the others.
-  EXPECT_LE(rig.reports.size(), 257u);
-  EXPECT_EQ(rig.reports.back().address, "others");
+// The i-th of many addresses.
+std::string manyAddress(int i) { return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256); }
+
+// Reports of a flood from 5000 addresses: a line for each address the table
+// holds and one for all the others; a minute later every refusal is counted.
+template <typename Report>
+void expectTheTableThenOthers(BusyRig& rig, const std::vector<Report>& reports) {
+  EXPECT_LE(reports.size(), 257u);
+  EXPECT_EQ(reports.back().address, "others");
   rig.pass(61000);
   int total = 0;
-  for (const BusyReport& r : rig.reports) total += r.count;
+  for (const Report& r : reports) total += r.count;
   EXPECT_EQ(total, 5000);
+}
+
+TEST(AddressLimitsTest, BusyFromManyAddressesIsCountedUnderOneNameBeyondTheTable) {
+  BusyRig rig;
+  for (int i = 0; i < 5000; ++i) rig.limits.busy(manyAddress(i), "a:1");
+  expectTheTableThenOthers(rig, rig.reports);
 }
 
 // ---- Refusals by the limits: the same, per address and reason ----
@@ -215,16 +224,10 @@ TEST(AddressLimitsTest, RefusalsFromManyAddressesAreCountedUnderOneNameBeyondThe
   settings.connectionsPerAddress = 1;
   BusyRig rig(settings);
   for (int i = 0; i < 5000; ++i) {
-    std::string address = "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
-    rig.limits.admit(address);  // held open
-    rig.limits.admit(address);  // refused
+    rig.limits.admit(manyAddress(i));  // held open
+    rig.limits.admit(manyAddress(i));  // refused
   }
-  EXPECT_LE(rig.refusals.size(), 257u);
-  EXPECT_EQ(rig.refusals.back().address, "others");
-  rig.pass(61000);
-  int total = 0;
-  for (const RefusalReport& r : rig.refusals) total += r.count;
-  EXPECT_EQ(total, 5000);
+  expectTheTableThenOthers(rig, rig.refusals);
 }
 
 }  // namespace
