@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -294,17 +295,30 @@ bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutM
   return true;
 }
 
+// The port stays bound by this process until it ends, so that nobody else
+// is handed it meanwhile: another test's freePort(), the kernel's choice of
+// a source port for some connect(), or of a port for a bind to port 0 would
+// otherwise take it between the pick and the host's bind (which fails
+// then), or after a host stopped and before it starts again on the same
+// lines. The socket never listens: a connect to the port is refused, and it
+// can never connect to itself. It is bound without SO_REUSEADDR, so no
+// second reservation can share it, and takes the option once bound, so the
+// host (which sets it too) can bind and listen beside it.
 int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  close(fd);
-  return port;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ADD_FAILURE() << "no free loopback port: " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return 0;
+  }
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  return ntohs(a.sin_port);  // fd is left open on purpose: it holds the port
 }
 
 std::string commandOutput(const std::string& command) {

@@ -84,7 +84,8 @@ int connectLoopback(int port, int timeoutMs = 2000);
 bool listensOn(int pid, int port);
 // Reads from a socket until `needle` appears or the time runs out; appends to `got`.
 bool readUntil(int fd, std::string& got, const std::string& needle, int timeoutMs);
-// Finds a free loopback TCP port.
+// A free loopback TCP port, held for this process until it ends: no other
+// process is handed it, whether or not a host listens on it meanwhile.
 int freePort();
 // What a shell command prints on its standard output.
 std::string commandOutput(const std::string& command);

@@ -52,7 +52,7 @@ TEST(MemberData, LongMemberFileSurvivesALogoutAndAStop) {
     c.send("BYE\r");
     ASSERT_TRUE(c.expect("ご利用ありがとうございました."));
   }
-  sleep(1);
+  ASSERT_TRUE(host.waitForOutput(" ch.1 logout id=HANAKO", 10000)) << host.output();
   host.signal(SIGTERM);
   ASSERT_EQ(host.wait(15000), 0);
 
