@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "tests/integration/host_process.h"
 
@@ -136,6 +138,44 @@ int SshClient::wait(int timeoutMs) {
     }
   }
   return -1;
+}
+
+namespace {
+
+// The state letter and the CPU time (utime + stime) of a process from its
+// /proc stat line; false when it cannot be read.
+bool processActivity(int pid, char& state, long long& cpu) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  size_t name = line.rfind(')');  // the command name may hold spaces
+  if (name == std::string::npos) return false;
+  std::istringstream fields(line.substr(name + 2));
+  std::string skip;
+  long long user = 0, system = 0;
+  fields >> state;
+  for (int i = 0; i < 10; ++i) fields >> skip;  // ppid .. cmajflt
+  fields >> user >> system;
+  cpu = user + system;
+  return static_cast<bool>(fields);
+}
+
+}  // namespace
+
+bool SshClient::settled(int timeoutMs) {
+  constexpr int kQuietLooks = 5;  // 100 ms apart
+  int quiet = 0;
+  long long lastCpu = -1;
+  for (int64_t end = nowMs() + timeoutMs; quiet < kQuietLooks;) {
+    char state = '?';
+    long long cpu = 0;
+    if (pid_ <= 0 || status_ >= 0 || !processActivity(pid_, state, cpu) || nowMs() >= end) return false;
+    // A runnable ssh that gets no CPU time shows 'R': it is not waiting.
+    quiet = state == 'S' && cpu == lastCpu ? quiet + 1 : 0;
+    lastCpu = cpu;
+    usleep(100000);
+  }
+  return true;
 }
 
 void SshClient::freeze(bool on) {

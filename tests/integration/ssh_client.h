@@ -36,6 +36,11 @@ class SshClient {
   int wait(int timeoutMs);
   // What ssh wrote on its standard error.
   std::string errors() const;
+  // Waits until ssh has settled: asleep, its CPU time unchanged for a few
+  // looks in a row. It is then waiting for something that does not come:
+  // it has passed on everything typed that the connection takes and does
+  // not get more output to show. False when it has not within timeoutMs.
+  bool settled(int timeoutMs);
   // Stops the ssh process (SIGSTOP) or lets it go on: a client that takes
   // nothing from its connection any more, as a suspended one does.
   void freeze(bool on);

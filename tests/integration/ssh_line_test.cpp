@@ -327,14 +327,19 @@ TEST_P(SshStall, CallerTakingNoOutputForAMinuteIsHungUpAndTheLineAnswersAgain) {
   std::string keys;
   for (int i = 0; i < 6000; ++i) keys += "?\r";
   ASSERT_EQ(stuck->sendWithin(keys, 20000), keys.size());
+  // The host takes output for these keys until after this moment: its
+  // minute cannot have begun earlier.
+  int64_t stalled = nowMs();
   if (GetParam().freezeClient) {
-    // The client has passed the keys on once the host answers the first
-    // ones; then it stops altogether.
+    // The client is stopped once it has passed on all the keys and the
+    // host's output has filled its window: stopped any earlier (a client
+    // that got little CPU time yet), it might have passed on too few keys
+    // for more output than its window and the sockets take, and then
+    // nothing would stall.
     ASSERT_TRUE(stuck->expect("Command?")) << stuck->all();
-    usleep(500000);
+    ASSERT_TRUE(stuck->settled(30000));
     stuck->freeze(true);
   }
-  int64_t stalled = nowMs();
   // Half a minute in: the other lines are served as ever, and TARO is on.
   usleep(30000000);
   {
