@@ -42,7 +42,15 @@ int main(int argc, char** argv) {
   signal(SIGHUP, onStopSignal);
   signal(SIGINT, onStopSignal);
 
-  velt::hostcfg::Screen screen([&terminal] { return terminal.waitKey(-1); });
+  // Keys are waited for in short rounds, so that the screen can look at the
+  // terminal's size in between (a resized window is drawn again).
+  constexpr int kKeyWaitMs = 200;
+  velt::hostcfg::Screen screen(
+      [&terminal] {
+        terminal.waitKey(kKeyWaitMs);
+        return !terminal.inputEnded() || terminal.keyReady();
+      },
+      [&terminal](int& columns, int& rows) { return terminal.terminalSize(columns, rows); });
   int status = velt::hostcfg::runHostcfg(screen, argc > 1 ? argv[1] : "", velt::runningProgramPath(argv[0]));
 
   terminal.flush(1000);

@@ -49,13 +49,27 @@ void tellBoardInUse(Screen& screen, const platform::BoardLock& lock, const std::
   screen.putText("hekito (ホスト) か別の hekito-cfg を止めてから, もう一度起動してください.\r\n");
 }
 
+// A data path that names no directory (a typing error, a disk not mounted)
+// would show empty tables as if every member and board were gone: the
+// operator is told before the main menu.
+void tellNoDataDirectory(Screen& screen, const std::string& dir) {
+  drawScreen(screen, "　データディレクトリがありません");
+  screen.printAt(kItemColumn, kFirstItemRow, "データディレクトリ " + platform::boardLockPath(dir) + " がありません.");
+  screen.printAt(kItemColumn, kFirstItemRow + 1, "会員・メニュー・ボード・権限の表は空で始まります.");
+  screen.printAt(kItemColumn, kFirstItemRow + 2, "「環境の設定」の「各種データ用パス」を確かめてください.");
+  screen.printAt(kItemColumn, kFirstItemRow + 4, "何かキーを押してください.");
+  screen.readKey();
+}
+
 // The utility rewrites the member files from the copy it loads, so it must
 // not work beside the host or another hostcfg on the same data directory:
 // either would undo the other's changes. Returns false (after telling the
 // operator) when the board is in use.
 bool holdBoard(Screen& screen, platform::BoardLock& lock, const EnvConfig& env) {
   std::string dir = fixedString(env.dataPath);
-  if (lock.acquire(dir) != platform::BoardLock::Result::InUse) return true;
+  platform::BoardLock::Result held = lock.acquire(dir);
+  if (held == platform::BoardLock::Result::NoDirectory) tellNoDataDirectory(screen, dir);
+  if (held != platform::BoardLock::Result::InUse) return true;
   screen.putText("\x1b[2J\x1b[1;1H");
   tellBoardInUse(screen, lock, dir);
   screen.putText("ファイルは何も変更していません.\r\n");

@@ -1,16 +1,21 @@
 #include "hostcfg/screen.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/console.h"
 
 namespace velt::hostcfg {
 
-Screen::Screen(WaitForKey waitForKey) : waitForKey_(std::move(waitForKey)) {}
+Screen::Screen(WaitForKey waitForKey, SizeProbe sizeProbe)
+    : waitForKey_(std::move(waitForKey)), sizeProbe_(std::move(sizeProbe)) {}
 
-void Screen::putChar(uint8_t byte) { platform::consoleWrite(&byte, 1); }
+void Screen::putChar(uint8_t byte) { putText(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
 
-void Screen::putText(std::string_view text) { platform::consoleWrite(text.data(), text.size()); }
+void Screen::putText(std::string_view text) {
+  image_.feed(text);
+  platform::consoleWrite(text.data(), text.size());
+}
 
 void Screen::gotoXY(int column, int row) {
   char buf[24];
@@ -23,20 +28,58 @@ void Screen::printAt(int column, int row, std::string_view text) {
   putText(text);
 }
 
+// Only the note, in lines short enough for very small terminals; it is not
+// part of the image, which keeps the screen to come back to.
+void Screen::showTooSmall() {
+  std::string note = std::string(kHideCursor) + kPlain + kClearScreen + "\x1b[1;1H" +
+                     "端末が小さすぎます.\r\n" + std::to_string(kMinColumns) + "x" + std::to_string(kMinRows) +
+                     " 以上に\r\n広げてください.\r\n(今 " + std::to_string(columns_) + "x" + std::to_string(rows_) +
+                     ")";
+  platform::consoleWrite(note.data(), note.size());
+}
+
+void Screen::fitTerminal() {
+  int columns = 0;
+  int rows = 0;
+  if (!sizeProbe_ || !sizeProbe_(columns, rows) || columns <= 0 || rows <= 0) return;
+  if (columns == columns_ && rows == rows_) return;
+  bool first = columns_ == 0;
+  columns_ = columns;
+  rows_ = rows;
+  if (columns < kMinColumns || rows < kMinRows) {
+    tooSmall_ = true;
+    showTooSmall();
+    return;
+  }
+  bool wasSmall = tooSmall_;
+  tooSmall_ = false;
+  // A terminal that changed size may have cut or moved what it showed.
+  if (!first || wasSmall) {
+    std::string all = image_.redraw(rows);
+    platform::consoleWrite(all.data(), all.size());
+  }
+}
+
 int Screen::readKey() {
-  if (ended_) return kKeyEsc;
-  while (!platform::consoleKeyReady()) {
-    if (!waitForKey_ || !waitForKey_()) {
+  for (;;) {
+    if (ended_) return kKeyEsc;
+    fitTerminal();
+    if (!platform::consoleKeyReady()) {
+      if (!waitForKey_ || !waitForKey_()) {
+        ended_ = true;
+        return kKeyEsc;
+      }
+      continue;
+    }
+    int key = platform::consoleReadKey();
+    if (key < 0) {
       ended_ = true;
       return kKeyEsc;
     }
+    // A key typed while the screen cannot be seen is not acted on.
+    if (tooSmall_) continue;
+    return key;
   }
-  int key = platform::consoleReadKey();
-  if (key < 0) {
-    ended_ = true;
-    return kKeyEsc;
-  }
-  return key;
 }
 
 }  // namespace velt::hostcfg

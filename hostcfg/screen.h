@@ -2,11 +2,20 @@
 // keys in one at a time without echo. Everything the editors draw and read
 // goes through one Screen, so a test can run any screen on a BufferConsole
 // with the keys queued in advance and look at the bytes written.
+//
+// The screens are drawn for 80 x 25 and drawn once. A Screen that can ask
+// the terminal's size keeps an image of what it wrote: on a terminal
+// smaller than 80 x 24 it shows only a note asking for a larger one (keys
+// typed meanwhile are not acted on, since nobody can see what they do), and
+// once the size is right again, or after any change of size, it draws the
+// whole screen again as it was.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "hostcfg/screen_image.h"
 
 namespace velt::hostcfg {
 
@@ -34,11 +43,19 @@ constexpr int kKeyBell = 0x07;
 
 class Screen {
  public:
-  // waitForKey blocks until a key is waiting and returns false when no key
-  // will ever come (the input has ended). Without one, an empty key queue
-  // counts as the end of the input, which is what tests want.
+  // waitForKey waits a while for a key (a fraction of a second at most,
+  // returning at once when one comes) and returns false when no key will
+  // ever come (the input has ended). Without one, an empty key queue counts
+  // as the end of the input, which is what tests want.
   using WaitForKey = std::function<bool()>;
-  explicit Screen(WaitForKey waitForKey = {});
+  // Gives the terminal's columns and rows; false when there is no terminal
+  // to ask (then no size is enforced).
+  using SizeProbe = std::function<bool(int& columns, int& rows)>;
+  explicit Screen(WaitForKey waitForKey = {}, SizeProbe sizeProbe = {});
+
+  // The smallest terminal the screens fit on (row 25 is never used).
+  static constexpr int kMinColumns = 80;
+  static constexpr int kMinRows = 24;
 
   void putChar(uint8_t byte);
   void putText(std::string_view text);
@@ -54,8 +71,18 @@ class Screen {
   int readKey();
   bool inputEnded() const { return ended_; }
 
+  const ScreenImage& image() const { return image_; }
+
  private:
+  void fitTerminal();
+  void showTooSmall();
+
   WaitForKey waitForKey_;
+  SizeProbe sizeProbe_;
+  ScreenImage image_;
+  int columns_ = 0;  // the terminal's size when last asked (0: not yet)
+  int rows_ = 0;
+  bool tooSmall_ = false;
   bool ended_ = false;
 };
 

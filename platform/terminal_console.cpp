@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -364,6 +365,14 @@ int TerminalConsole::readKey() {
   }
   if (wasFull) updateRegistration();
   return key;
+}
+
+bool TerminalConsole::terminalSize(int& columns, int& rows) const {
+  winsize ws{};
+  if (!started_ || ::ioctl(options_.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
 }
 
 bool TerminalConsole::waitKey(int timeoutMs) {

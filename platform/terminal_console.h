@@ -94,6 +94,10 @@ class TerminalConsole : public ConsoleBackend {
   // A SIGWINCH since the last call (watched while attached to a terminal).
   bool takeResize() override;
 
+  // The output terminal's size; false when the output is not a terminal or
+  // does not tell.
+  bool terminalSize(int& columns, int& rows) const;
+
   // Waits up to timeoutMs (negative: without limit) for a key, sending
   // waiting output meanwhile; for programs without a reactor. False when
   // no key came or the input has ended.

@@ -217,6 +217,23 @@ TEST(HostcfgEndToEnd, MemberSavesThatFailKeepTheOldHolderOfANumber) {
   EXPECT_TRUE(readFile(dir.file("USER.DAT")).substr(0, 256) == std::string(256, '\x11')) << "TARO's data went";
 }
 
+// A data path that names no directory: the operator is told before the
+// main menu (the tables it shows are empty), and nothing is created.
+TEST(HostcfgEndToEnd, MissingDataDirectoryIsToldBeforeTheMainMenu) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage("NODIR/"));
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(cfg.expect("データディレクトリ NODIR/ がありません.")) << cfg.output();
+  ASSERT_TRUE(cfg.expect("何かキーを押してください."));
+  EXPECT_EQ(cfg.output().find("ファイルユーティリティー"), std::string::npos) << "the main menu came at once";
+  ASSERT_TRUE(step(cfg, " ", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
+  cfg.send("3\r");
+  EXPECT_EQ(cfg.wait(10000), 0) << cfg.output();
+  EXPECT_FALSE(fileExists(dir.file("NODIR")));
+}
+
 // A new member with an ID another member has (in any letter case) is not
 // registered: the host would always log in the first one.
 TEST(HostcfgEndToEnd, NewMemberWithATakenIdIsRefused) {
