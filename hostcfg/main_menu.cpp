@@ -16,6 +16,7 @@
 #include "hostcfg/signup_settings.h"
 #include "platform/board_lock.h"
 #include "platform/dos_file.h"
+#include "platform/stop_signals.h"
 #include "shared/fixed_string.h"
 
 namespace velt::hostcfg {
@@ -168,6 +169,29 @@ void mainMenu(Screen& screen, ConfigData& data) {
   printNotice(screen);
 }
 
+namespace {
+
+// The field with the name VELT.CFG is saved under; whichever key ends it,
+// the name as it stands is used.
+void askEnvironmentPath(Screen& screen, ConfigData& data) {
+  drawTitleBar(screen);
+  screen.printAt(1, kHeadingRow, "ファイル名:[");
+  std::string path = data.envPath;
+  editText(screen, path, kPathFieldWidth);
+  data.envPath = path;
+}
+
+int writeEnvironmentFile(const ConfigData& data) {
+  if (data.envPath.empty()) return -1;
+  return saveEnvConfig(data.envPath, data.env);
+}
+
+std::string environmentName(const ConfigData& data) {
+  return data.envPath.empty() ? std::string("(環境ファイル名なし)") : data.envPath;
+}
+
+}  // namespace
+
 int saveDialog(Screen& screen, ConfigData& data) {
   drawScreen(screen, "　保存しますか？");
   drawItem(screen, 0, "継続する");
@@ -177,11 +201,15 @@ int saveDialog(Screen& screen, ConfigData& data) {
   int choice = selectItem(screen, 3, 0);
   // An input that has ended cannot confirm a save.
   if (screen.inputEnded()) return kSaveNothing;
+  if (choice != kSaveEnvironment && choice != kSaveEverything) return choice;
+  askEnvironmentPath(screen, data);
   std::vector<std::string> unsaved;
-  if ((choice == kSaveEnvironment || choice == kSaveEverything) && saveEnvironmentFile(screen, data) != 0)
-    unsaved.push_back(data.envPath.empty() ? std::string("(環境ファイル名なし)") : data.envPath);
-  if (choice == kSaveEverything)
-    for (const std::string& path : saveTables(data)) unsaved.push_back(path);
+  {
+    platform::StopSignalsHeld held;
+    if (writeEnvironmentFile(data) != 0) unsaved.push_back(environmentName(data));
+    if (choice == kSaveEverything)
+      for (const std::string& path : saveTables(data)) unsaved.push_back(path);
+  }
   if (!unsaved.empty()) {
     reportUnsaved(screen, unsaved);
     return kSaveContinue;
@@ -190,14 +218,8 @@ int saveDialog(Screen& screen, ConfigData& data) {
 }
 
 int saveEnvironmentFile(Screen& screen, ConfigData& data) {
-  drawTitleBar(screen);
-  screen.printAt(1, kHeadingRow, "ファイル名:[");
-  std::string path = data.envPath;
-  // Whichever key ends the field, the name as it stands is used.
-  editText(screen, path, kPathFieldWidth);
-  data.envPath = path;
-  if (path.empty()) return -1;
-  return saveEnvConfig(path, data.env);
+  askEnvironmentPath(screen, data);
+  return writeEnvironmentFile(data);
 }
 
 }  // namespace velt::hostcfg

@@ -8,6 +8,7 @@
 #include "hostcfg/member_files.h"
 #include "hostcfg/save_report.h"
 #include "hostcfg/screen_toolkit.h"
+#include "platform/stop_signals.h"
 #include "shared/fixed_string.h"
 #include "shared/sjis_text.h"
 
@@ -126,7 +127,12 @@ void memberSettings(Screen& screen, ConfigData& data) {
         screen.printAt(1, 23, kMakerNotice);
         return;
       case 1: {
-        std::vector<std::string> failed = compactMembers(data);
+        std::vector<std::string> failed;
+        {
+          // Both files are written, whatever stop signal comes meanwhile.
+          platform::StopSignalsHeld held;
+          failed = compactMembers(data);
+        }
         if (!failed.empty()) reportUnsaved(screen, failed);
         break;
       }

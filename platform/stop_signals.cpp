@@ -41,4 +41,11 @@ void restoreSignalDefaults() {
   signal(SIGPIPE, SIG_DFL);
 }
 
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t set = stopSet();
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 }  // namespace velt::platform

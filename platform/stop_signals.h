@@ -4,6 +4,8 @@
 // they wake an idle host like any other event.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 
 namespace velt::platform {
@@ -17,5 +19,20 @@ bool installStopSignals(Reactor& reactor, std::function<void()> onStop);
 
 // Puts the signal dispositions back (child processes need them).
 void restoreSignalDefaults();
+
+// Holds the three stop signals back while it lives: a save that has begun
+// is finished, so a closed terminal window (SIGHUP) or a kill cannot leave
+// one file new and the next one old. A signal that came meanwhile takes its
+// course when the hold ends.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace velt::platform

@@ -1,7 +1,11 @@
 // The configuration utility end to end: the real program on a
 // pseudo-terminal, driven with the keys an operator types, and the files it
 // leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -232,6 +236,57 @@ TEST(HostcfgEndToEnd, MissingDataDirectoryIsToldBeforeTheMainMenu) {
   cfg.send("3\r");
   EXPECT_EQ(cfg.wait(10000), 0) << cfg.output();
   EXPECT_FALSE(fileExists(dir.file("NODIR")));
+}
+
+// Reads what a FIFO's writer sends until `bytes` have come or 10 s have
+// passed; returns the count.
+size_t drainFifo(int fd, size_t bytes) {
+  size_t got = 0;
+  char buf[4096];
+  for (int64_t end = nowMs() + 10000; got < bytes && nowMs() < end;) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 100);
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+// The terminal window closes (SIGHUP) while the save is under way: the save
+// is finished first, and only then does the utility end. A FIFO where the
+// temporary file of USERID.DAT goes holds the save there (1500 members fill
+// its buffer) until the test reads it; its flush then fails, so USERID.DAT
+// stays as it was, and MENU.DAT, BBSLIST.DAT and USERLV.DAT, written after
+// it, are there in full.
+TEST(HostcfgEndToEnd, HangUpDuringTheSaveFinishesItFirst) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  constexpr size_t kMembers = 1500;
+  std::string members;
+  for (size_t no = 0; no < kMembers; ++no) members += memberRecord("M" + std::to_string(no), static_cast<uint16_t>(no));
+  writeFile(dir.file("USERID.DAT"), members);
+  std::string fifo = dir.file("USERID.DAT.$$$");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(step(cfg, "", "　ファイルユーティリティー"));
+  ASSERT_NO_FATAL_FAILURE(saveAll(cfg));
+  pollfd p{reader, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1) << "the save never reached USERID.DAT\n" << cfg.output();
+  usleep(200000);  // the writer now waits for room in the FIFO
+  cfg.signal(SIGHUP);
+  usleep(200000);
+  EXPECT_EQ(drainFifo(reader, members.size()), members.size());
+  close(reader);
+  EXPECT_EQ(cfg.wait(10000), 128 + SIGHUP) << cfg.output();
+  EXPECT_TRUE(readFile(dir.file("USERID.DAT")) == members);
+  EXPECT_EQ(readFile(dir.file("MENU.DAT")).size(), 240u * 64);
+  EXPECT_EQ(readFile(dir.file("BBSLIST.DAT")).size(), 60u * 128);
+  EXPECT_EQ(readFile(dir.file("USERLV.DAT")).size(), 10u * 128);
+  EXPECT_FALSE(fileExists(fifo)) << "the temporary file was left";
 }
 
 // A new member with an ID another member has (in any letter case) is not
