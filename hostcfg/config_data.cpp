@@ -9,15 +9,17 @@ namespace velt::hostcfg {
 
 namespace {
 
-// Saving rewrites USERID.DAT from the loaded members, so bytes the load
-// could not take (a record cut short) would go without a word: the
-// operator is told, and the file as found is kept beside it.
-void tellWhatTheMemberLoadLeftOut(const std::string& path, int loaded, const RepairOutput& out) {
-  LeftOut left = keepLeftOut(path, MemberRecord::kSize, loaded);
+// Saving rewrites each file from the table the load filled, so bytes the
+// load could not take (a record cut short, records past the table) would
+// go without a word: the operator is told, and the file as found is kept
+// beside it. `whatWasRead` names what the load took ("会員 2 人分").
+void tellWhatTheLoadLeftOut(const std::string& path, uint16_t recordSize, int loaded, const std::string& whatWasRead,
+                            const RepairOutput& out) {
+  LeftOut left = keepLeftOut(path, recordSize, loaded);
   if (left.bytes == 0 || !out.print) return;
   std::string copy = dos::hostPath(left.copy);
-  out.print("\r\n" + dos::hostPath(path) + " の会員 " + std::to_string(loaded < 0 ? 0 : loaded) + " 人分のあとの " +
-            std::to_string(left.bytes) + " バイトは読めません. 保存すると消えます.");
+  out.print("\r\n" + dos::hostPath(path) + " の" + whatWasRead + "のあとの " + std::to_string(left.bytes) +
+            " バイトは読めません. 保存すると消えます.");
   if (left.copied == LeftOut::Copy::Made) out.print("\r\n見つけたままのファイルを " + copy + " に残しました.");
   if (left.copied == LeftOut::Copy::Earlier) out.print("\r\n前に " + copy + " に残したファイルがあります.");
   if (left.copied == LeftOut::Copy::Failed) out.print("\r\n" + copy + " に写せませんでした.");
@@ -30,11 +32,16 @@ void tellWhatTheMemberLoadLeftOut(const std::string& path, int loaded, const Rep
 void loadTables(Screen& screen, ConfigData& data) {
   RepairOutput repair{[&screen](std::string_view text) { screen.putText(text); },
                       [&screen] { screen.readKey(); }};
-  int loaded = loadMemberArray(data.env.dataFile(kUserIdFile), data.members, repair);
-  tellWhatTheMemberLoadLeftOut(data.env.dataFile(kUserIdFile), loaded, repair);
-  loadMenuFile(data.env.dataFile(kMenuFile), data.menus);
-  loadBoardList(data.env.dataFile(kBoardListFile), data.boards);
-  loadRightsTable(data.env.dataFile(kRightsFile), data.rights);
+  auto count = [](int loaded) { return std::to_string(loaded < 0 ? 0 : loaded); };
+  const EnvConfig& env = data.env;
+  int loaded = loadMemberArray(env.dataFile(kUserIdFile), data.members, repair);
+  tellWhatTheLoadLeftOut(env.dataFile(kUserIdFile), MemberRecord::kSize, loaded, "会員 " + count(loaded) + " 人分", repair);
+  loaded = loadMenuFile(env.dataFile(kMenuFile), data.menus);
+  tellWhatTheLoadLeftOut(env.dataFile(kMenuFile), MenuEntry::kSize, loaded, " " + count(loaded) + " 件分", repair);
+  loaded = loadBoardList(env.dataFile(kBoardListFile), data.boards);
+  tellWhatTheLoadLeftOut(env.dataFile(kBoardListFile), BoardEntry::kSize, loaded, " " + count(loaded) + " 件分", repair);
+  loaded = loadRightsTable(env.dataFile(kRightsFile), data.rights);
+  tellWhatTheLoadLeftOut(env.dataFile(kRightsFile), RightsRow::kSize, loaded, " " + count(loaded) + " 件分", repair);
 }
 
 int saveMembers(ConfigData& data) {

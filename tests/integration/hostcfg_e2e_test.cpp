@@ -332,6 +332,40 @@ TEST(HostcfgEndToEnd, CutOffMemberFileIsReportedAndKeptAsFound) {
   EXPECT_TRUE(readFile(dir.file("USERID.DAT.BAD")) == damaged);
 }
 
+// Table files of the wrong size: USERLV.DAT cut off inside its first level
+// (the host still reads those bytes), MENU.DAT with more than 240 entries.
+// A save writes only what the tables hold, so each is reported before the
+// main menu and kept as found beside it; leaving without saving changes
+// neither.
+TEST(HostcfgEndToEnd, TableFilesOfTheWrongSizeAreReportedAndKeptAsFound) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  std::string rights(100, '\x7F');
+  std::string menus = std::string(240 * 64, '\0') + std::string(70, 'M');
+  writeFile(dir.file("USERLV.DAT"), rights);
+  writeFile(dir.file("MENU.DAT"), menus);
+
+  PtyProgram cfg;
+  ASSERT_TRUE(cfg.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(cfg.expect(dir.path() + "/MENU.DAT の 240 件分のあとの 70 バイトは読めません. 保存すると消えます."))
+      << cfg.output();
+  ASSERT_TRUE(cfg.expect("見つけたままのファイルを " + dir.path() + "/MENU.DAT.BAD に残しました."));
+  ASSERT_TRUE(cfg.expect("◆【確認】"));
+  cfg.send(" ");
+  ASSERT_TRUE(cfg.expect(dir.path() + "/USERLV.DAT の 0 件分のあとの 100 バイトは読めません. 保存すると消えます."))
+      << cfg.output();
+  ASSERT_TRUE(cfg.expect("見つけたままのファイルを " + dir.path() + "/USERLV.DAT.BAD に残しました."));
+  ASSERT_TRUE(cfg.expect("◆【確認】"));
+  ASSERT_TRUE(step(cfg, " ", "　ファイルユーティリティー"));
+  ASSERT_TRUE(step(cfg, "0\r", "　保存しますか？"));
+  cfg.send("3\r");
+  EXPECT_EQ(cfg.wait(10000), 0) << cfg.output();
+  EXPECT_TRUE(readFile(dir.file("USERLV.DAT")) == rights);
+  EXPECT_TRUE(readFile(dir.file("MENU.DAT")) == menus);
+  EXPECT_TRUE(readFile(dir.file("USERLV.DAT.BAD")) == rights);
+  EXPECT_TRUE(readFile(dir.file("MENU.DAT.BAD")) == menus);
+}
+
 // An option is not taken for the name of a new environment file: --help
 // prints the usage, anything else starting with "-" is refused, and no file
 // is written either way.
