@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -156,6 +157,12 @@ class LineBackend : public UsartPort {
   // note: the character set an `auto` line chose ("UTF-8", "SJIS"); empty
   // on other lines.
   virtual std::string callNote() const { return {}; }
+
+  // Told by a line whose device can go away and come back while the host
+  // runs (a serial adapter unplugged and plugged in again): false when it
+  // has gone, true when it is open again. It runs in the line's event
+  // handler, between two tasks, so it must not wait for anything.
+  std::function<void(bool present)> onDeviceChange;
 };
 
 // Whether the kind is a TCP listener (telnet, ssh, tcp).

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,24 @@ bool termiosSpeed(uint32_t rate, speed_t& code) {
 // and DSR on, no ring.
 constexpr int kAssumedLines = TIOCM_CAR | TIOCM_CTS | TIOCM_DSR;
 
+// How often the path of a device that went away is tried again.
+constexpr uint64_t kReopenIntervalMs = 1000;
+
+// What the path itself is (not what it points to): a link or device node
+// made anew has another identity.
+PathIdentity pathIdentity(const std::string& path) {
+  PathIdentity id;
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.link = S_ISLNK(st.st_mode);
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.changedSec = st.st_ctim.tv_sec;
+  id.changedNsec = st.st_ctim.tv_nsec;
+  return id;
+}
+
 }  // namespace
 
 bool serialSpeedSupported(uint32_t bitsPerSecond) {
@@ -44,6 +63,15 @@ bool serialSpeedSupported(uint32_t bitsPerSecond) {
 }
 
 bool SerialLine::open(std::string& error) {
+  if (!openDevice(error)) return false;
+  present_ = true;
+  attach();
+  return true;
+}
+
+// Opens the path and sets the line up: raw 8N1 at the line's rate, DTR and
+// RTS as the command register has them.
+bool SerialLine::openDevice(std::string& error) {
   fd_ = ::open(config_.address.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     error = config_.address + " が開けません: " + std::string(std::strerror(errno)) + ".";
@@ -73,11 +101,49 @@ bool SerialLine::open(std::string& error) {
   ::tcsetattr(fd_, TCSANOW, &t);
   int lines = 0;
   noModemLines_ = ::ioctl(fd_, TIOCMGET, &lines) != 0;
-  // The command register starts with DTR and RTS off, and so does the device.
-  setModemLine(TIOCM_DTR, false);
-  if (!config_.rtsCts) setModemLine(TIOCM_RTS, false);
-  present_ = true;
+  linesReadMs_ = UINT64_MAX;
+  // DTR and RTS as the command register has them: off at the start, on
+  // when the device comes back between calls.
+  setModemLine(TIOCM_DTR, dtr());
+  if (!config_.rtsCts) setModemLine(TIOCM_RTS, rts());
+  openedPath_ = pathIdentity(config_.address);
+  return true;
+}
+
+// A link left behind by the program that made it (socat killed) still
+// names the pseudo-terminal that went away, whose number the system gives
+// to the next program that asks for one: it is never followed again. The
+// device is back once the path is a new link, or a device node.
+bool SerialLine::deviceBack() const {
+  PathIdentity now = pathIdentity(config_.address);
+  if (!now.exists) return false;
+  return !now.link || !(now == openedPath_);
+}
+
+// The device is gone: the call on it ends as a lost line (CD off, and a
+// closed connection for a direct cable), and what either side left is
+// dropped with it. The path is tried again once the host is done with the
+// call, so a device that comes back at once never lands in the old call.
+void SerialLine::onHangUpEvent() {
+  peerLost();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  gone_ = true;
+  holdReopen_ = true;
+  lastTryMs_ = clock_.nowMs();
+  if (onDeviceChange) onDeviceChange(false);
+}
+
+bool SerialLine::serviceDevice(uint64_t nowMs) {
+  if (!gone_ || holdReopen_ || nowMs - lastTryMs_ < kReopenIntervalMs) return false;
+  lastTryMs_ = nowMs;
+  std::string error;
+  if (!deviceBack() || !openDevice(error)) return false;
+  gone_ = false;
+  closed_ = false;
+  renewed_ = true;
   attach();
+  if (onDeviceChange) onDeviceChange(true);
   return true;
 }
 

@@ -72,6 +72,10 @@ class UsartPort {
   // The host is done with the last call and waits for the next one: a line
   // that holds a new caller back until then may put one through now.
   virtual void readyForCall() {}
+  // True once after the device behind the port was opened anew (a serial
+  // adapter plugged in again): a modem on it starts from its power-on
+  // state and must be set up again.
+  virtual bool takeRenewed() { return false; }
   // The caller failed a login (wrong ID or password): a network line counts
   // it against the caller's address.
   virtual void callerFailedLogin() {}

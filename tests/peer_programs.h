@@ -32,3 +32,6 @@ inline std::string firstMissing(std::initializer_list<const char*> programs) {
 
 // lrzsz's XMODEM/YMODEM senders and receivers.
 #define VELT_NEED_LRZSZ() VELT_NEED_PEERS("lrzsz", "/usr/bin/sx", "/usr/bin/sb", "/usr/bin/rx", "/usr/bin/rb")
+
+// socat, the serial cable of the serial-line tests (two linked pseudo-terminals).
+#define VELT_NEED_SOCAT() VELT_NEED_PEERS("socat", "/usr/bin/socat")

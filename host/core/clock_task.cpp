@@ -77,7 +77,7 @@ void clockTask() {
     if (sleep == 0) continue;
     sleepTicks(sleep);
     clockBuzzerStep();
-    showRefusalNote();
+    showBottomNote();
   }
 }
 

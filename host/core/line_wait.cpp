@@ -95,6 +95,14 @@ void waitForCall() {
   ch.statusFlags &= static_cast<uint16_t>(~kStatusOnLine);
   CallWait w;
   for (;;) {
+    UsartPort* device = portDevice(port);
+    // A modem whose device came back (an adapter plugged in again) has
+    // forgotten its set-up.
+    if (!direct && device && device->takeRenewed()) {
+      modemInit();
+      if (ch.statusFlags & kStatusOnLine) break;
+      w.refresh = true;
+    }
     // The answer timer and the ring indicator concern modem lines only.
     if (!direct) {
       examineTimer(ch, w);
@@ -114,7 +122,6 @@ void waitForCall() {
     // bytes, the modem set-up): the line learns that the host is done with
     // the last call and waits for the next one. Bytes still in the ring
     // would go to the next caller.
-    UsartPort* device = portDevice(port);
     if (device && !(portStatus(port) & kRxRdy) && portTxRoom(port) == kRingSize) device->readyForCall();
     sleepTicks(kWaitPollTicks);
   }

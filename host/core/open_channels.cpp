@@ -28,7 +28,8 @@ struct LineDevices {
   std::unique_ptr<platform::AddressLimits> limits;
   std::unique_ptr<platform::LineBackend> ports[kMaxSerialLines];
   uint32_t bitRates[kMaxSerialLines] = {};
-  std::string refusalNote;  // the console's note of the last refusal, until a task shows it
+  platform::LineConfig configs[kMaxSerialLines];
+  std::string bottomNote;  // the console's note of the last refusal or device change, until a task shows it
 };
 LineDevices lineDevices;
 
@@ -60,12 +61,28 @@ const char* kindName(platform::LineKind kind) {
 // The event log's line for a channel that opened: its kind, where it is
 // and the callers' character set ("auto,sjis": asked at each call, Shift-JIS
 // for a terminal that does not answer).
-void logOpened(int ch, const platform::LineConfig& config) {
+void logOpened(int ch) {
+  const platform::LineConfig& config = lineDevices.configs[ch - 1];
   const auto& device = lineDevices.ports[ch - 1];
   std::string detail = std::string("kind=") + kindName(config.kind) + " address=" + device->address() +
                        " charset=" + (config.autoCharset ? "auto," : "") +
                        (config.charset == platform::LineCharset::Utf8 ? "utf8" : "sjis");
   platform::logEvent(ch, "open", detail);
+}
+
+// A serial device went away or came back: the console's bottom row and the
+// event log say so. The call on it ends as a lost line; once it is back the
+// line is opened again (the same "open" line as at the start).
+void noteDeviceChange(int ch, bool present) {
+  const platform::LineConfig& config = lineDevices.configs[ch - 1];
+  std::string where = "ch." + std::to_string(ch) + ": " + config.address;
+  if (present) {
+    lineDevices.bottomNote = where + " をオープンしました.";
+    logOpened(ch);
+    return;
+  }
+  lineDevices.bottomNote = where + " がなくなりました. 戻るのを待ちます.";
+  platform::logEvent(ch, "warning", config.address + " がなくなりました. 戻るのを待ちます.");
 }
 
 // Makes the device for channel ch from its LINES.CFG entry and puts it at
@@ -85,9 +102,11 @@ void installLine(int ch, platform::LineConfig config, platform::Reactor& reactor
     consolePutString(("ch." + std::to_string(ch) + ": " + note + "\r\n").c_str());
     platform::logEvent(ch, "hostkey", note);
   }
+  device->onDeviceChange = [ch](bool present) { noteDeviceChange(ch, present); };
   installPortDevice(ch - 1, device.get());
   lineDevices.ports[ch - 1] = std::move(device);
   lineDevices.bitRates[ch - 1] = config.bitRate;
+  lineDevices.configs[ch - 1] = config;
 }
 
 // A count of refusals on a log line: none for one.
@@ -100,10 +119,10 @@ const char* refusalReason(platform::Admission why) {
 }
 
 // The console notes the last caller the limits turned away
-// (showRefusalNote). This runs in the line's event handler, between two
+// (showBottomNote). This runs in the line's event handler, between two
 // tasks: it must not wait for the console, which a task may hold.
 void noteRefusal(const std::string& address, platform::Admission why) {
-  lineDevices.refusalNote = address + " を断りました (" + refusalReason(why) + ").";
+  lineDevices.bottomNote = address + " を断りました (" + refusalReason(why) + ").";
 }
 
 // The log says so too: the first refusal of an address for a reason at
@@ -139,12 +158,12 @@ void makeLimits() {
 
 }  // namespace
 
-void showRefusalNote() {
-  if (lineDevices.refusalNote.empty()) return;
+void showBottomNote() {
+  if (lineDevices.bottomNote.empty()) return;
   // On the bottom row, the cursor put back where it was: the operator may be
   // typing in a call of the console's own.
-  std::string text = "\x1b[s\x1b[24;1H\x1b[K" + lineDevices.refusalNote + "\x1b[u";
-  lineDevices.refusalNote.clear();
+  std::string text = "\x1b[s\x1b[24;1H\x1b[K" + lineDevices.bottomNote + "\x1b[u";
+  lineDevices.bottomNote.clear();
   consolePutString(text.c_str());
 }
 
@@ -161,7 +180,7 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
 
   // Channel 1 is counted whatever its open reports.
   installLine(1, configs[1], reactor);
-  if (portOpen(0, speedCode) >= 0) logOpened(1, configs[1]);
+  if (portOpen(0, speedCode) >= 0) logOpened(1);
   consolePutString("ch.1 をオープンしました.\r\n");
   int counted = 1;
   for (int port = 1; port < lines; ++port) {
@@ -176,7 +195,7 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
       break;
     }
     ++counted;
-    logOpened(port + 1, configs[port + 1]);
+    logOpened(port + 1);
     char text[80];
     std::snprintf(text, sizeof text, "ch.%d をオープンしました. INT-LVは %d です.", port + 1, level);
     consolePutString(text);

@@ -29,9 +29,10 @@ void closeChannels();
 // What the line of channel ch found out about its current call (the
 // caller's character set on an auto line); empty when nothing.
 std::string lineCallNote(int ch);
-// Shows on the console the note of the last caller the limits turned away,
-// when one is waiting. The refusal happens in a line's event handler, where
-// nothing may wait for the console; a task (the clock task) calls this.
-void showRefusalNote();
+// Shows on the console's bottom row the note of the last caller the limits
+// turned away, or of a serial device that went away or came back, when one
+// is waiting. Both happen in a line's event handler, where nothing may wait
+// for the console; a task (the clock task) calls this.
+void showBottomNote();
 
 }  // namespace velt

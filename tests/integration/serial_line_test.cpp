@@ -1,0 +1,198 @@
+// Callers on a serial line: the real host with channel 1 on one end of a
+// socat cable (two linked pseudo-terminals) and the caller's terminal on
+// the other. Pulling the cable (socat ended) is the device going away, as
+// a USB adapter unplugged; plugging a new one in is the adapter back.
+//
+// (The sources are compiled to Shift-JIS: Japanese literals here are
+// already the bytes the host sends; the event log is UTF-8.)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/integration/demo_board.h"
+#include "tests/integration/serial_cable.h"
+#include "tests/peer_programs.h"
+
+namespace velt::itest {
+namespace {
+
+std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+bool fileHasBytes(const std::string& path) { return fileExists(path) && !readFile(path).empty(); }
+
+// Whether the event log has `later` after the first `earlier`, waiting up
+// to timeoutMs for it.
+bool logsAfter(HostProcess& host, const std::string& earlier, const std::string& later, int timeoutMs) {
+  for (int64_t end = nowMs() + timeoutMs;;) {
+    size_t at = host.output().find(earlier);
+    if (at != std::string::npos && host.output().find(later, at) != std::string::npos) return true;
+    if (nowMs() >= end) return false;
+    host.waitForOutput(later + "\n", 100);  // reads on for a moment
+  }
+}
+
+struct PullCase {
+  const char* label;
+  int signal;  // SIGTERM: socat removes its links; SIGKILL: they stay, naming nothing
+};
+
+void PrintTo(const PullCase& c, std::ostream* os) { *os << c.label; }
+
+class SerialCablePulled : public ::testing::TestWithParam<PullCase> {
+ protected:
+  void SetUp() override { VELT_NEED_SOCAT(); }
+};
+
+// A member in the middle of writing a post when the cable goes: the call
+// ends as a lost line (nothing is posted), the console log says the device
+// went, and once a cable is plugged in again the line answers the next
+// caller with a call of his own, without a restart. The caller on the
+// other line never notices.
+TEST_P(SerialCablePulled, MidPostEndsTheCallAndTheLineAnswersOnceItIsBack) {
+  SerialDemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  HostProcess& host = board.host();
+  Caller hanako = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
+
+  auto taro = std::make_unique<PtyCaller>(board.callerEnd());
+  ASSERT_TRUE(greeted(*taro)) << taro->all();
+  taro->send("TARO\r");
+  ASSERT_TRUE(taro->expect("PassWord:"));
+  taro->send("taro\r");
+  ASSERT_TRUE(taro->expect("Command?"));
+  taro->send("FREE\r");
+  ASSERT_TRUE(taro->expect("/Command?(?:Help):"));
+  taro->send("W\r");
+  ASSERT_TRUE(taro->expect("Title:")) << taro->all();
+  taro->send("half a post\r");
+  ASSERT_TRUE(taro->expect("です。")) << taro->all();
+  taro->send("the first line\r");
+
+  board.cable().pull(GetParam().signal);
+  taro.reset();
+  std::string gone = "ch.1 warning " + board.cable().hostEnd() + utf8(u8" がなくなりました");
+  EXPECT_TRUE(host.waitForOutput(gone, 10000)) << host.output();
+  EXPECT_TRUE(host.waitForOutput("ch.1 hangup id=TARO", 10000)) << host.output();
+
+  ASSERT_TRUE(board.cable().plugIn());
+  PtyCaller next(board.callerEnd());
+  ASSERT_TRUE(next.connected());
+  ASSERT_TRUE(greeted(next)) << next.all() << host.output();
+  EXPECT_EQ(next.all().find("Command?"), std::string::npos) << next.all();
+  EXPECT_TRUE(logsAfter(host, gone, "ch.1 open kind=serial address=" + board.cable().hostEnd(), 5000))
+      << host.output();
+  next.send("TARO\r");
+  ASSERT_TRUE(next.expect("PassWord:"));
+  next.send("taro\r");
+  EXPECT_TRUE(next.expect("Command?")) << next.all();
+  EXPECT_FALSE(fileHasBytes(board.file("BBS/FREE.IDX")));
+
+  hanako.send("\r");
+  EXPECT_TRUE(hanako.expect("Command?")) << hanako.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Socat, SerialCablePulled,
+                         ::testing::Values(PullCase{"LinksRemoved", SIGTERM}, PullCase{"LinksLeft", SIGKILL}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A new pseudo-terminal that some program opens; the master side is ours.
+struct OwnPty {
+  int master = -1;
+  std::string slave;
+  ~OwnPty() {
+    if (master >= 0) ::close(master);
+  }
+};
+
+// socat killed leaves its link naming a pseudo-terminal that is gone, and
+// the system gives that number to the next program that asks for one. The
+// host must never take that program's terminal for its device: it waits
+// for a new link.
+TEST(SerialCableStaleLink, NeverLeadsToAnotherProgramsTerminal) {
+  VELT_NEED_SOCAT();
+  SerialDemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  HostProcess& host = board.host();
+  char target[256] = {};
+  ssize_t n = ::readlink(board.cable().hostEnd().c_str(), target, sizeof target - 1);
+  ASSERT_GT(n, 0);
+  std::string stale(target, static_cast<size_t>(n));
+
+  board.cable().pull(SIGKILL);
+  ASSERT_TRUE(host.waitForOutput(utf8(u8" がなくなりました"), 10000)) << host.output();
+  // Take pseudo-terminals until one gets the number the link names.
+  std::vector<std::unique_ptr<OwnPty>> taken;
+  OwnPty* other = nullptr;
+  for (int i = 0; i < 256 && other == nullptr; ++i) {
+    auto pty = std::make_unique<OwnPty>();
+    pty->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pty->master, 0);
+    ASSERT_EQ(::grantpt(pty->master), 0);
+    ASSERT_EQ(::unlockpt(pty->master), 0);
+    char name[128];
+    ASSERT_EQ(::ptsname_r(pty->master, name, sizeof name), 0);
+    pty->slave = name;
+    if (pty->slave == stale) other = pty.get();
+    taken.push_back(std::move(pty));
+  }
+  ASSERT_NE(other, nullptr) << "no new pseudo-terminal got " << stale;
+  // Its program types Return for a few seconds: the host must not answer.
+  // (Until some program opens the slave, the master reads as hung up.)
+  std::string got;
+  for (int64_t end = nowMs() + 4000; nowMs() < end;) {
+    ASSERT_EQ(::write(other->master, "\r", 1), 1);
+    usleep(200000);
+    char buffer[512];
+    for (ssize_t r; (r = ::read(other->master, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(r));
+  }
+  EXPECT_EQ(got.find("User_ID :"), std::string::npos) << got;
+  EXPECT_FALSE(logsAfter(host, utf8(u8" がなくなりました"), "ch.1 open kind=serial", 0)) << host.output();
+}
+
+}  // namespace
+}  // namespace velt::itest
+
+namespace velt::itest {
+namespace {
+
+// The caller's end of the cable playing the modem: answers each command
+// line the host sends with OK.
+void answerModemSetUp(PtyCaller& modem) {
+  ASSERT_TRUE(modem.expect("ATZ\r", 20000)) << modem.all();
+  modem.send("\r\nOK\r\n");
+  ASSERT_TRUE(modem.expect("ATS0=1\r", 20000)) << modem.all();
+  modem.send("\r\nOK\r\n");
+}
+
+// A modem on a serial line whose cable is pulled and plugged in again
+// starts from its power-on state: the host sets it up again before it waits
+// for calls, and the next call is answered.
+TEST(SerialCableModem, IsSetUpAgainWhenItsDeviceComesBack) {
+  VELT_NEED_SOCAT();
+  SerialDemoBoard board(false);
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  HostProcess& host = board.host();
+  {
+    PtyCaller modem(board.callerEnd());
+    answerModemSetUp(modem);
+  }
+  board.cable().pull(SIGTERM);
+  ASSERT_TRUE(host.waitForOutput(utf8(u8" がなくなりました"), 10000)) << host.output();
+  ASSERT_TRUE(board.cable().plugIn());
+  PtyCaller modem(board.callerEnd());
+  answerModemSetUp(modem);
+  modem.send("\r\nRING\r\n\r\nCONNECT 9600\r\n");
+  EXPECT_TRUE(modem.expect("User_ID :", 15000)) << modem.all();
+  EXPECT_TRUE(host.waitForOutput("ch.1 call speed=9600", 5000)) << host.output();
+}
+
+}  // namespace
+}  // namespace velt::itest
