@@ -1,9 +1,10 @@
 // The modem's command interpreter: one command line (what followed "AT")
 // holds any number of commands. Each is a letter with an optional number
-// (E1, S0=2, &C1, \N3, %C0 ...); blanks between them are skipped. The line
+// (E1, S0=2, &C1, \N3, %C0 ...); blanks anywhere are skipped. The line
 // ends with "OK" when every command was taken, "ERROR" at the first one that
 // was not, or the result of a command that ends the line itself (A, D, O, Z).
 #include <cstdio>
+#include <string>
 
 #include "platform/line_modem.h"
 
@@ -56,11 +57,15 @@ int basicLimit(char letter) {
 
 }  // namespace
 
-void HayesModem::executeLine(std::string_view commands) {
+void HayesModem::executeLine(std::string_view line) {
+  // Blanks mean nothing anywhere in a command line, within a command too
+  // ("ATS0 = 1" is "ATS0=1"), as on a Hayes modem.
+  std::string commands;
+  for (char c : line)
+    if (c != ' ') commands.push_back(c);
   size_t i = 0;
   while (i < commands.size()) {
     char c = upper(commands[i++]);
-    if (c == ' ') continue;
     bool present = false;
     switch (c) {
       case 'A':

@@ -86,6 +86,9 @@ TEST_F(ModemTest, SeveralCommandsOnOneLineAndRegisterQuery) {
   // An error stops the line: the commands before it have taken effect.
   EXPECT_EQ(command("ATS0=3X9S0=4\r"), "\r\nERROR\r\n");
   EXPECT_EQ(modem.settings().s[kRegAutoAnswer], 3);
+  // Blanks mean nothing, within a command too.
+  EXPECT_EQ(command("AT S0 = 5 E 0\r"), "\r\nOK\r\n");
+  EXPECT_EQ(modem.settings().s[kRegAutoAnswer], 5);
   // ATZ restores the defaults: echo on, S0 = 0.
   EXPECT_EQ(command("ATZ\r"), "\r\nOK\r\n");
   EXPECT_EQ(command("ATS0?\r"), "ATS0?\r\r\n000\r\n\r\nOK\r\n");
