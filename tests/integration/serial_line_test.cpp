@@ -27,15 +27,19 @@ std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(tex
 
 bool fileHasBytes(const std::string& path) { return fileExists(path) && !readFile(path).empty(); }
 
-// Whether the event log has `later` after the first `earlier`, waiting up
-// to timeoutMs for it.
-bool logsAfter(HostProcess& host, const std::string& earlier, const std::string& later, int timeoutMs) {
-  for (int64_t end = nowMs() + timeoutMs;;) {
-    size_t at = host.output().find(earlier);
-    if (at != std::string::npos && host.output().find(later, at) != std::string::npos) return true;
+size_t countOf(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Waits until the event log holds `needle` at least n times.
+bool logsTimes(HostProcess& host, const std::string& needle, size_t n, int timeoutMs) {
+  for (int64_t end = nowMs() + timeoutMs; countOf(host.output(), needle) < n;) {
     if (nowMs() >= end) return false;
-    host.waitForOutput(later + "\n", 100);  // reads on for a moment
+    host.waitForOutput(needle + "\n", 100);  // reads on for a moment
   }
+  return true;
 }
 
 struct PullCase {
@@ -87,7 +91,7 @@ TEST_P(SerialCablePulled, MidPostEndsTheCallAndTheLineAnswersOnceItIsBack) {
   ASSERT_TRUE(next.connected());
   ASSERT_TRUE(greeted(next)) << next.all() << host.output();
   EXPECT_EQ(next.all().find("Command?"), std::string::npos) << next.all();
-  EXPECT_TRUE(logsAfter(host, gone, "ch.1 open kind=serial address=" + board.cable().hostEnd(), 5000))
+  EXPECT_TRUE(logsTimes(host, "ch.1 open kind=serial address=" + board.cable().hostEnd(), 2, 5000))
       << host.output();
   next.send("TARO\r");
   ASSERT_TRUE(next.expect("PassWord:"));
@@ -112,6 +116,23 @@ struct OwnPty {
   }
 };
 
+// Takes new pseudo-terminals (kept in `taken`) until one gets the slave
+// name `wanted`; nullptr when none did.
+OwnPty* takePtyNamed(const std::string& wanted, std::vector<std::unique_ptr<OwnPty>>& taken) {
+  for (int i = 0; i < 256; ++i) {
+    auto pty = std::make_unique<OwnPty>();
+    pty->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[128];
+    if (pty->master < 0 || ::grantpt(pty->master) != 0 || ::unlockpt(pty->master) != 0 ||
+        ::ptsname_r(pty->master, name, sizeof name) != 0)
+      return nullptr;
+    pty->slave = name;
+    taken.push_back(std::move(pty));
+    if (taken.back()->slave == wanted) return taken.back().get();
+  }
+  return nullptr;
+}
+
 // socat killed leaves its link naming a pseudo-terminal that is gone, and
 // the system gives that number to the next program that asks for one. The
 // host must never take that program's terminal for its device: it waits
@@ -121,29 +142,26 @@ TEST(SerialCableStaleLink, NeverLeadsToAnotherProgramsTerminal) {
   SerialDemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   HostProcess& host = board.host();
-  char target[256] = {};
-  ssize_t n = ::readlink(board.cable().hostEnd().c_str(), target, sizeof target - 1);
-  ASSERT_GT(n, 0);
-  std::string stale(target, static_cast<size_t>(n));
-
-  board.cable().pull(SIGKILL);
-  ASSERT_TRUE(host.waitForOutput(utf8(u8" がなくなりました"), 10000)) << host.output();
-  // Take pseudo-terminals until one gets the number the link names.
+  const std::string gone = utf8(u8" がなくなりました");
+  const std::string opened = "ch.1 open kind=serial";
   std::vector<std::unique_ptr<OwnPty>> taken;
   OwnPty* other = nullptr;
-  for (int i = 0; i < 256 && other == nullptr; ++i) {
-    auto pty = std::make_unique<OwnPty>();
-    pty->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(pty->master, 0);
-    ASSERT_EQ(::grantpt(pty->master), 0);
-    ASSERT_EQ(::unlockpt(pty->master), 0);
-    char name[128];
-    ASSERT_EQ(::ptsname_r(pty->master, name, sizeof name), 0);
-    pty->slave = name;
-    if (pty->slave == stale) other = pty.get();
-    taken.push_back(std::move(pty));
+  // Another program on the machine may take the number first: then the
+  // cable is plugged in again and pulled once more.
+  for (size_t round = 1; round <= 5 && other == nullptr; ++round) {
+    char target[256] = {};
+    ssize_t n = ::readlink(board.cable().hostEnd().c_str(), target, sizeof target - 1);
+    ASSERT_GT(n, 0);
+    board.cable().pull(SIGKILL);
+    ASSERT_TRUE(logsTimes(host, gone, round, 10000)) << host.output();
+    other = takePtyNamed(std::string(target, static_cast<size_t>(n)), taken);
+    if (other != nullptr) break;
+    taken.clear();
+    ASSERT_TRUE(board.cable().plugIn());
+    ASSERT_TRUE(logsTimes(host, opened, round + 1, 10000)) << host.output();
   }
-  ASSERT_NE(other, nullptr) << "no new pseudo-terminal got " << stale;
+  ASSERT_NE(other, nullptr) << "no new pseudo-terminal got the number the link names";
+  size_t opens = countOf(host.output(), opened);
   // Its program types Return for a few seconds: the host must not answer.
   // (Until some program opens the slave, the master reads as hung up.)
   std::string got;
@@ -154,7 +172,7 @@ TEST(SerialCableStaleLink, NeverLeadsToAnotherProgramsTerminal) {
     for (ssize_t r; (r = ::read(other->master, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(r));
   }
   EXPECT_EQ(got.find("User_ID :"), std::string::npos) << got;
-  EXPECT_FALSE(logsAfter(host, utf8(u8" がなくなりました"), "ch.1 open kind=serial", 0)) << host.output();
+  EXPECT_FALSE(logsTimes(host, opened, opens + 1, 0)) << host.output();
 }
 
 }  // namespace
