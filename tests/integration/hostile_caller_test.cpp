@@ -274,11 +274,13 @@ TEST_P(IdleTimeoutPlace, SilentMemberIsWarnedThenHungUpWhileTheOtherGoesOn) {
   Caller hanako(board.port(2));
   ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
   ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
+  // TARO's silence cannot have begun before his last key: the limits are
+  // measured from here, however long the host then takes to answer.
+  int64_t entered = nowMs();
   taro.send(std::string(place.command) + "\r");
   ASSERT_TRUE(taro.expect(place.shown)) << taro.all();
   hanako.send(std::string(place.command) + "\r");
   ASSERT_TRUE(hanako.expect(place.shown)) << hanako.all();
-  int64_t entered = nowMs();
   bool warned = false;
   for (int i = 0; i < 40 && !warned; ++i) {
     hanako.send(place.othersKeys);
