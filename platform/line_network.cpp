@@ -143,9 +143,19 @@ void NetworkLine::setBinary(bool on) {
 
 bool NetworkLine::connectionClosed() { return closed_; }
 
+// Once the caller has sent all it will and the host has taken every byte of
+// it, the host's next wait for a key ends the call as a hang-up; the
+// output it writes before that still goes out.
+bool NetworkLine::inputEnded() { return inCall_ && inputOver_ && hostQueued() == 0; }
+
 void NetworkLine::readyForCall() {
   if (closed_) closedSeen_ = true;
   if (modem_) modem_->holdAnswer(false);  // may answer a ringing caller at once
+  if (held_ && link_.peerShut()) {
+    // A held caller who has left (or closed its sending side before anyone
+    // answered) is not put through.
+    callerHungUp();
+  }
   if (held_) {
     // The caller who came while the host wound the last call up is put
     // through now; what it typed meanwhile waited in the socket for it.
@@ -196,15 +206,35 @@ bool NetworkLine::serviceWire() {
   if (wireFailed()) return true;
   if (awaitingSession_ && callerWire_->sessionOpen()) callerReady();
   deliver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  if (callerWire_->inputEnded() && !inputOver_) {
+    noMoreInput();
+    worked = true;
+  }
   return worked;
 }
 
 // The wire gave up on the connection: the caller is gone.
 bool NetworkLine::wireFailed() {
   if (!callerWire_->failed()) return false;
+  callerHungUp();
+  return true;
+}
+
+void NetworkLine::callerHungUp() {
   callEnded(false);  // the caller's doing: the host has yet to notice
   link_.hangUpNow();
-  return true;
+}
+
+// The caller will send nothing more: a character-set question still open
+// has had its answer, if any, and ends now.
+void NetworkLine::noMoreInput() {
+  inputOver_ = true;
+  if (probe_.waiting()) endProbe();
+  if (probe_.watchingLate()) {
+    std::string held;
+    probe_.endLate(held);
+    deliver(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+  }
 }
 
 // The host ends the call: the wire says goodbye, then what is queued goes
@@ -256,6 +286,7 @@ void NetworkLine::callerConnected() {
 }
 
 void NetworkLine::putThrough() {
+  inputOver_ = false;
   charset_.reset();
   binary_ = false;
   probe_ = CharsetProbe{};
@@ -341,6 +372,18 @@ void NetworkLine::deliver(const uint8_t* bytes, size_t count) {
   text_.clear();
   charset_.input(bytes, count, text_);
   toHost(text_);
+}
+
+void NetworkLine::callerInputEnded() {
+  // An SSH client says so inside its session (the channel's end of file): a
+  // connection that closes under the session has hung up. So has a caller
+  // whose call has not begun (still ringing): nothing it sent is for the
+  // host, and nobody has answered it yet.
+  if (ssh_ || (!inCall_ && !probe_.waiting())) {
+    callerHungUp();
+    return;
+  }
+  noMoreInput();
 }
 
 void NetworkLine::callerGone(LinkEnd how) {

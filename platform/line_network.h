@@ -64,6 +64,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void setBitRate(uint32_t bitsPerSecond) override;
   void setBinary(bool on) override;
   bool connectionClosed() override;
+  bool inputEnded() override;
   std::string address() const override { return link_.address(); }
   std::string peerAddress() const override { return link_.peerAddress(); }
   int listenPort() const override { return link_.port(); }
@@ -81,6 +82,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool callerMayConnect() override;
   void callerConnected() override;
   void callerBytes(const uint8_t* bytes, size_t count) override;
+  void callerInputEnded() override;
   void callerGone(LinkEnd how) override;
   bool wantInput() override { return !held_ && !hostQueueFull(); }
 
@@ -107,6 +109,8 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void endProbe();
   void deliver(const uint8_t* bytes, size_t count);
   bool wireFailed();
+  void callerHungUp();
+  void noMoreInput();
   void hangUpCaller();
   void callEnded(bool hostHungUp);
 
@@ -131,6 +135,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool closed_ = false;     // the last one put through has ended since
   bool closedSeen_ = false; // the host is done with it (readyForCall)
   bool held_ = false;       // direct: a caller connected before the host was done with the last call
+  bool inputOver_ = false;  // the caller of this call has sent all it will
   uint64_t callInputMark_ = 0;  // where the caller's bytes of this call begin in the host queue
   std::string text_;        // scratch: translated bytes
   std::string wire_;        // scratch: bytes for the socket

@@ -164,13 +164,19 @@ void SshWire::send(uint8_t byte, std::string& /*wire*/) { out_.push(byte); }
 void SshWire::send(const uint8_t* bytes, size_t count, std::string& /*wire*/) { out_.append(bytes, count); }
 
 bool SshWire::readChannel(size_t room, std::string& data) {
-  if (!shell_ || channel_ == nullptr) return false;
+  if (!shell_ || channel_ == nullptr || eof_) return false;
   bool moved = false;
   char buffer[kChunk];
   while (room > 0 && !failed_) {
     int n = ssh_channel_read_nonblocking(channel_, buffer, static_cast<uint32_t>(std::min(room, sizeof buffer)), 0);
     if (n == 0) break;
-    if (n < 0) {  // end of file from the caller, or a broken session
+    if (n == SSH_EOF) {
+      // The client sent all it will (`printf ... | ssh -T`); it still takes
+      // output, so the session goes on.
+      eof_ = true;
+      break;
+    }
+    if (n < 0) {
       failed_ = true;
       break;
     }

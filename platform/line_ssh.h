@@ -45,6 +45,7 @@ class SshWire : public CallerWire {
   void send(const uint8_t* bytes, size_t count, std::string& wire) override;
   void setRaw(bool /*on*/) override {}
   bool failed() const override { return failed_; }
+  bool inputEnded() const override { return eof_; }
   bool sessionOpen() const override { return shell_; }
   bool service(uint64_t nowMs, size_t room, size_t outRoom, std::string& data, std::string& wire) override;
   size_t held() const override { return out_.size(); }
@@ -69,6 +70,7 @@ class SshWire : public CallerWire {
   bool shell_ = false;
   bool failed_ = false;
   bool finished_ = false;
+  bool eof_ = false;  // the caller's channel data has ended (its end of file read)
   uint64_t openDeadlineMs_;
   bool outputWaiting_ = false;  // held output is waiting since lastOutputMs_
   uint64_t lastOutputMs_ = 0;   // held output last moved (or began to wait)

@@ -120,8 +120,12 @@ void TcpLink::onListener(short /*revents*/) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // The caller on the line may have hung up a moment ago, its hang-up not
     // handled yet: whoever calls straight after must not hear BUSY for it.
+    // A connection whose caller has closed its sending side counts as hung
+    // up then: a hang-up and a half-close look the same, and the line takes
+    // only one connection.
     if (conn_ >= 0)
       if (short hungUp = pendingHangUp(conn_)) onConnection(hungUp);
+    if (conn_ >= 0 && peerShut_ && !closing_) endConnection(LinkEnd::PeerClosed);
     if (conn_ >= 0 || !owner_.callerMayConnect()) {
       if (limits_) {
         limits_->released(peer);
@@ -134,6 +138,8 @@ void TcpLink::onListener(short /*revents*/) {
     peer_ = peer;
     out_.clear();
     closing_ = false;
+    peerShut_ = false;
+    inputEnded_ = false;
     writeBlocked_ = false;
     lastOutputMs_ = clock_.nowMs();
     connEvents_ = POLLIN | POLLRDHUP;
@@ -193,12 +199,14 @@ void TcpLink::closeRefused(int fd) {
 }
 
 void TcpLink::onConnection(short revents) {
-  if ((revents & POLLRDHUP) && !closing_) {
-    // The caller hung up. Whatever it sent and the host has not read yet is
-    // for nobody now: the call ends at once instead of after the host has
-    // worked through a flood of input.
-    endConnection(LinkEnd::PeerClosed);
-    return;
+  if (revents & POLLRDHUP) {
+    // The caller hung up or only closed its sending side (`printf ... | nc
+    // -N`), which cannot be told apart: what it sent is read to the end as
+    // usual, the owner hears of the end there, and output goes on until it
+    // fails. (POLLRDHUP would be reported again and again: no more asking.)
+    peerShut_ = true;
+    revents |= POLLIN;
+    updateEvents();
   }
   if (revents & POLLOUT) {
     writeBlocked_ = false;
@@ -206,7 +214,7 @@ void TcpLink::onConnection(short revents) {
   }
   if (conn_ < 0) return;
   if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-    if (closing_ || owner_.wantInput()) {
+    if (!inputEnded_ && (closing_ || owner_.wantInput())) {
       readInput();
     } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
       endConnection(LinkEnd::PeerClosed);
@@ -235,6 +243,12 @@ bool TcpLink::readInput() {
       // The caller has closed its side; what it still takes goes out now.
       flush();
       if (conn_ >= 0) endConnection(LinkEnd::HungUp);
+      return true;
+    }
+    if (n == 0) {
+      inputEnded_ = true;
+      updateEvents();
+      owner_.callerInputEnded();
       return true;
     }
     endConnection(LinkEnd::PeerClosed);
@@ -311,6 +325,8 @@ void TcpLink::endConnection(LinkEnd how) {
   peer_.clear();
   out_.clear();
   closing_ = false;
+  peerShut_ = false;
+  inputEnded_ = false;
   writeBlocked_ = false;
   connEvents_ = 0;
   owner_.callerGone(how);
@@ -318,8 +334,9 @@ void TcpLink::endConnection(LinkEnd how) {
 
 void TcpLink::updateEvents() {
   if (conn_ < 0) return;
-  short events = POLLRDHUP;  // the caller's hang-up is seen even while input waits
-  if (closing_ || owner_.wantInput()) events |= POLLIN;
+  // The caller's hang-up is seen even while input waits.
+  short events = peerShut_ ? 0 : POLLRDHUP;
+  if (!inputEnded_ && (closing_ || owner_.wantInput())) events |= POLLIN;
   if (writeBlocked_ && !out_.empty()) events |= POLLOUT;
   if (events == connEvents_) return;
   connEvents_ = events;

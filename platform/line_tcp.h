@@ -36,6 +36,10 @@ class TcpLinkOwner {
   // It has been: it is now the current connection.
   virtual void callerConnected() = 0;
   virtual void callerBytes(const uint8_t* bytes, size_t count) = 0;
+  // The caller has closed its sending side and everything it sent has been
+  // passed on through callerBytes; the connection stays for output. (A
+  // hang-up looks the same until output to it fails.)
+  virtual void callerInputEnded() = 0;
   // The current connection is gone.
   virtual void callerGone(LinkEnd how) = 0;
   // False while the owner's input staging is full.
@@ -65,6 +69,9 @@ class TcpLink {
   std::string peerAddress() const;
   // Closing after hangUp(), output still going out.
   bool closing() const { return closing_; }
+  // The caller has closed its sending side (or hung up: the two look the
+  // same), whether or not everything it sent has been read.
+  bool peerShut() const { return peerShut_; }
   void send(std::string_view bytes);
   size_t queued() const { return out_.size(); }
   // Ends the connection once the queued output is out (or stalls).
@@ -114,6 +121,8 @@ class TcpLink {
   ByteQueue out_;
   bool writeBlocked_ = false;    // the last write stopped short: wait for POLLOUT
   bool closing_ = false;
+  bool peerShut_ = false;        // the caller's end of stream is on its way (POLLRDHUP seen)
+  bool inputEnded_ = false;      // ... and has been read: nothing more to read
   uint64_t lastOutputMs_ = 0;    // output last moved (or began to wait)
   std::vector<Refused> refused_;
 };

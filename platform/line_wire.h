@@ -31,6 +31,9 @@ class CallerWire {
   // The connection is beyond repair (a protocol fault, the caller's session
   // closed, a time limit passed): it should be dropped.
   virtual bool failed() const = 0;
+  // The caller has sent all it will inside the session (an SSH channel's
+  // end of file) and every byte of it has been given as data.
+  virtual bool inputEnded() const { return false; }
 
   // The caller's session is open: the call may begin.
   virtual bool sessionOpen() const { return true; }

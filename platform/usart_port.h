@@ -44,6 +44,12 @@ class UsartPort {
   // does not watch CD, but a network connection that closed is unambiguous:
   // the call ends as with a lost carrier. Devices without connections say no.
   virtual bool connectionClosed() { return false; }
+  // True once the caller has closed its sending side (a client that half
+  // closes: the connection's or an SSH channel's end of file) and every byte
+  // it sent has been passed on: no key can come any more, though output
+  // still reaches the caller. The host ends the call as a hang-up when it
+  // next waits for a key. Devices without connections say no.
+  virtual bool inputEnded() { return false; }
 
   // Block moves, for devices that are no real USART (network and pty lines).
   // When movesBlocks() says yes, the driver hands a run of queued bytes to

@@ -50,6 +50,11 @@ void sleepForInput(uint16_t ticks);
 // every loop that waits for a caller's key uses this or sleepForInput, so
 // the idle time-out sees it.
 bool awaitKey();
+// The caller closed its sending side and every byte it sent has been read:
+// no key can come any more. Then the call ends as a hang-up (endFlags bit 0)
+// and this returns true. Only waits for the caller's input ask, so that
+// what the host writes before such a wait still goes out.
+bool endCallIfInputEnded();
 // Starts the own channel's idle count afresh (a key, a new call).
 void resetIdle();
 // Empties the console key pushback (start-up, tests).

@@ -46,6 +46,8 @@ void pollCarrier(int channel) {
 
 bool portHasInput(int port) { return portRxCount(port) > 0; }
 
+
+
 constexpr uint32_t kIdleWarningLeadTicks = 60 * platform::kTicksPerSecond;
 constexpr char kIdleWarningText[] = "\r\n*** 入力がありません. まもなく回線を切断します ***\r\n";
 constexpr char kIdleHangUpText[] = "\r\n*** 入力がないため回線を切断します ***\r\n";
@@ -88,9 +90,21 @@ void sleepForInput(uint16_t ticks) {
     sleepTicks(ticks);
     return;
   }
+  if (endCallIfInputEnded()) return;
   uint16_t before = tickCount();
   sleepUntil(ticks, &portHasInput, portOfChannel(channel));
   watchIdle(channels[channel], static_cast<uint16_t>(tickCount() - before));
+}
+
+bool endCallIfInputEnded() {
+  int channel = currentTask();
+  if (channel == 0) return false;
+  int port = portOfChannel(channel);
+  if (portRxCount(port) > 0) return false;
+  UsartPort* device = portDevice(port);
+  if (device == nullptr || !device->inputEnded()) return false;
+  channels[channel].endFlags |= kEndCarrierLost;
+  return true;
 }
 
 bool awaitKey() {

@@ -41,6 +41,9 @@ MemberRecord* loginAttempt() {
   inputField(kIdLimit);
   char typed[kIdLimit + 8] = {};
   getPassword(typed);
+  // A call that ended at the prompt (a hang-up) tried no password: it is
+  // neither logged nor counted as a failed login.
+  if (ownChannel().endFlags != 0) return nullptr;
   if (equalsIgnoreAsciiCase(typed, stored)) return member;
   logLoginFailed(member);
   pagedLine("パスワードが不正です.");
@@ -51,7 +54,8 @@ MemberRecord* loginAttempt() {
 }  // namespace
 
 MemberRecord* loginDialog() {
-  for (int attempt = 0; attempt < kLoginAttempts; ++attempt)
+  // A call that has ended (a hang-up) is asked nothing more.
+  for (int attempt = 0; attempt < kLoginAttempts && ownChannel().endFlags == 0; ++attempt)
     if (MemberRecord* member = loginAttempt()) return member;
   return nullptr;
 }

@@ -15,9 +15,11 @@ size_t ChannelLine::pollBytes(uint8_t* bytes, size_t max) { return readKeys(byte
 void ChannelLine::sendRaw(const uint8_t* bytes, size_t count) { putRawBlock(bytes, count); }
 
 // Looks at the carrier itself: a wait that reads nothing (the receiver's
-// pause before its first request) still ends when the caller hangs up.
+// pause before its first request) still ends when the caller hangs up. A
+// peer that has sent all it will cannot go on with a transfer either.
 bool ChannelLine::lineLost() {
   outputRoom();
+  endCallIfInputEnded();
   return ownChannel().endFlags != 0;
 }
 

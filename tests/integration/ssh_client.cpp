@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -28,9 +30,31 @@ std::vector<std::string> sshCommand(int port, const std::string& knownHosts) {
   return argv;
 }
 
+namespace {
+
+// Starts a child with a socket of the parent's as its standard input and
+// output; the parent's end goes to fd. The child's pid, -1 when it failed.
+pid_t forkPiped(int& fd) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    return 0;
+  }
+  close(pair[1]);
+  fd = pid < 0 ? -1 : pair[0];
+  if (pid < 0) close(pair[0]);
+  return pid;
+}
+
+}  // namespace
+
 SshClient::SshClient(int port, const std::string& knownHosts, const std::vector<std::string>& extra,
-                     const std::vector<std::string>& command) {
+                     const std::vector<std::string>& command, bool piped) {
   std::vector<std::string> argv = sshCommand(port, knownHosts);
+  if (piped) std::replace(argv.begin(), argv.end(), std::string("-tt"), std::string("-T"));
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.push_back("caller@127.0.0.1");
   argv.insert(argv.end(), command.begin(), command.end());
@@ -41,7 +65,7 @@ SshClient::SshClient(int port, const std::string& knownHosts, const std::vector<
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  pid_ = piped ? forkPiped(master_) : forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ == 0) {
     dup2(err, 2);
     setenv("LANG", "C", 1);
@@ -103,6 +127,10 @@ void SshClient::send(const std::string& bytes) {
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+}
+
+void SshClient::closeInput() {
+  if (master_ >= 0) shutdown(master_, SHUT_WR);
 }
 
 size_t SshClient::sendWithin(const std::string& bytes, int timeoutMs) {

@@ -1,7 +1,9 @@
 // OpenSSH's client as a caller's terminal program: `ssh` runs under a
 // pseudo-terminal of the test's own, so it asks the host for a pty and
 // puts its own terminal into raw mode, as it does for a person. The test
-// reads and types on the terminal's master side.
+// reads and types on the terminal's master side. A piped client has a
+// socket for its standard input and output instead (`... | ssh -T`), whose
+// input the test can end.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ class SshClient {
   // when it is given, and not at all otherwise. extra goes before the
   // destination (options), command after it.
   SshClient(int port, const std::string& knownHosts = "", const std::vector<std::string>& extra = {},
-            const std::vector<std::string>& command = {});
+            const std::vector<std::string>& command = {}, bool piped = false);
   ~SshClient();
   SshClient(const SshClient&) = delete;
   SshClient& operator=(const SshClient&) = delete;
@@ -27,6 +29,9 @@ class SshClient {
   // has ended.
   bool expect(const std::string& text, int timeoutMs = 15000);
   void send(const std::string& bytes);
+  // A piped client: its standard input ends (ssh sends the end of file in
+  // its session), its output is still read.
+  void closeInput();
   // The same for a client that may stop taking keys: gives up after
   // timeoutMs; how many bytes went.
   size_t sendWithin(const std::string& bytes, int timeoutMs);

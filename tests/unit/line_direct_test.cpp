@@ -25,7 +25,7 @@ struct DirectLine : ::testing::Test {
     Client first(rig.port());
     if (!rig.pumpUntil([&] { return rig.carrier(); })) return false;
     first.close();
-    return rig.pumpUntil([&] { return !rig.carrier(); });
+    return rig.hostFindsTheCallerGone();
   }
   std::string hostUntil(const std::string& text) {
     std::string got;
@@ -52,9 +52,42 @@ TEST_F(DirectLine, ClosedConnectionDropsCdAndIsReported) {
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
   EXPECT_FALSE(rig.line->connectionClosed());
   c.close();
-  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  // Until output fails it looks like a client that only stopped sending:
+  // the input has ended, the carrier stays.
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.line->inputEnded(); }));
+  EXPECT_TRUE(rig.carrier());
+  ASSERT_TRUE(rig.hostFindsTheCallerGone());
   EXPECT_TRUE(rig.line->connectionClosed());
   EXPECT_EQ(rig.hostRead(), "");  // no modem, no NO CARRIER
+}
+
+// A client that closes its sending side when it has sent all it had (`nc
+// -N` at the end of a script): every byte reaches the host, the input is
+// said to have ended only once the host has read them all, the host's
+// answer still reaches the caller, and the host's hang-up closes the
+// connection after it.
+TEST_F(DirectLine, HalfClosedCallerIsServedToTheEndAndGetsTheAnswer) {
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  std::string typed = "TARO\r" + std::string(20000, 'x') + "\r";  // more than the line stages at once
+  ASSERT_EQ(c.send(typed), typed.size());
+  c.shutdownSending();
+  std::string got;
+  for (int i = 0; i < 300 && got.size() < typed.size(); ++i) {
+    EXPECT_FALSE(rig.line->inputEnded());
+    got += rig.hostRead();
+    rig.pump();
+  }
+  EXPECT_EQ(got, typed);
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.line->inputEnded(); }));
+  EXPECT_TRUE(rig.carrier());
+  EXPECT_FALSE(rig.line->connectionClosed());
+  rig.hostWrite("PassWord:");
+  rig.line->writeCommand(kCmdHangUp);
+  rig.advanceMs(100);
+  EXPECT_TRUE(rig.clientUntil(c, [&] { return c.eof; }));
+  EXPECT_EQ(c.input, "PassWord:");
+  EXPECT_TRUE(rig.line->connectionClosed());
 }
 
 TEST_F(DirectLine, NextCallerIsHeldUntilTheHostWaitsForACall) {

@@ -134,7 +134,10 @@ TEST_F(ModemLine, CallerHangingUpGivesNoCarrier) {
   answer(c);
   c.send("bye");
   c.close();
-  // What the caller sent and the host had not read went with the caller.
+  // What the caller sent before it hung up is still the host's; the host's
+  // next output finds the caller gone.
+  EXPECT_EQ(hostUntil("bye"), "bye");
+  ASSERT_TRUE(rig.hostFindsTheCallerGone());
   EXPECT_EQ(hostUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
   EXPECT_FALSE(rig.carrier());
   EXPECT_TRUE(rig.line->connectionClosed());
@@ -151,6 +154,7 @@ TEST_F(ModemLine, NextCallerRingsUnansweredUntilTheHostIsDoneWithTheLastCall) {
     Client first(rig.port());
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
   }
+  ASSERT_TRUE(rig.hostFindsTheCallerGone());
   EXPECT_TRUE(contains(hostUntil("NO CARRIER\r\n"), "CONNECT 2400\r\n\r\nNO CARRIER")) << host;
   host.clear();
   Client next(rig.port());
@@ -176,7 +180,7 @@ TEST_F(ModemLine, CallerLeavingAtOnceStillLeavesTheHostItsConnect) {
     c.send(std::string(5000, 'x'));
     rig.pumpUntil([] { return false; }, 5);
   }
-  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  ASSERT_TRUE(rig.hostFindsTheCallerGone());
   // The host had read nothing yet: the CONNECT stays, the caller's bytes go.
   EXPECT_EQ(hostUntil("NO CARRIER\r\n"), "\r\nRING\r\n\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n");
 }

@@ -91,9 +91,10 @@ TEST(TelnetProgram, RealClientSeesUtf8AndSendsKeysAsCr) {
   got += rig.hostRead();
   EXPECT_EQ(got, "abc\r");
 
-  // The caller quits: the line sees the connection close.
+  // The caller quits: the line finds the connection closed when the host
+  // next writes to it.
   kill(client.pid, SIGTERM);
-  EXPECT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }, 500));
+  EXPECT_TRUE(rig.hostFindsTheCallerGone());
   EXPECT_TRUE(rig.line->connectionClosed());
 }
 

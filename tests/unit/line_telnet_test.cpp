@@ -227,7 +227,7 @@ TEST_F(TelnetLine, EveryNewConnectionIsNegotiatedAfresh) {
     Client c(rig.port());
     handshake(c);
   }
-  ASSERT_TRUE(rig.pumpUntil([&] { return !rig.carrier(); }));
+  ASSERT_TRUE(rig.hostFindsTheCallerGone());
   EXPECT_TRUE(rig.line->connectionClosed());
   rig.line->readyForCall();  // the host is done with the call
   Client c(rig.port());

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ class Client {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Ends what this caller sends, as `nc -N` does at the end of its input;
+  // it still reads.
+  void shutdownSending() { ::shutdown(fd_, SHUT_WR); }
   // Sends what the socket takes now; returns the count.
   size_t send(const std::string& data) {
     size_t done = 0;
@@ -155,6 +159,21 @@ struct LineRig {
     return i;
   }
   bool carrier() { return (line->signals() & kSigCdOff) == 0; }
+  // After a caller's hang-up: a hang-up looks like a client that only
+  // stopped sending until output to it fails, so the host writes, as it
+  // would, until the line finds the caller gone.
+  // Gives up after timeoutMs of real time (a killed client takes a while).
+  bool hostFindsTheCallerGone(int timeoutMs = 5000) {
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (carrier()) {
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > timeoutMs) return false;
+      hostWrite("?");
+      reactor.poll(10);
+    }
+    return true;
+  }
   bool ringing() { return (line->signals() & kSigCiOff) == 0; }
 
   // Host input collected while waiting for pred on it.

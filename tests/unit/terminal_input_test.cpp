@@ -340,6 +340,32 @@ TEST_F(TerminalInput, LostCarrierEndsTheWaitOnAModemLine) {
   EXPECT_EQ(output(), "ab\r\n");
 }
 
+// A caller whose client closed its sending side (on a direct cable too):
+// what it sent is read to the end and the answers to it go out; the next
+// wait for a key ends the call as a lost carrier does.
+TEST_F(TerminalInput, EndedInputIsReadToTheEndThenTheNextWaitEndsTheCall) {
+  for (uint16_t lineOptions : {0x0000, 0x0001}) {
+    SCOPED_TRACE(lineOptions);
+    channels[1].lineOptions = lineOptions;
+    channels[1].endFlags = 0;
+    sim.clearLogs();
+    sim.queueInput("TARO\r");
+    sim.setInputEnded(true);
+    std::vector<std::string> lines;
+    std::string out = runOnChannel1([&] {
+      for (int i = 0; i < 2; ++i) {
+        char buffer[9];
+        getLine(buffer, 8);
+        lines.emplace_back(buffer);
+        putString("PassWord:");
+      }
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"TARO", ""}));
+    EXPECT_TRUE(channels[1].endFlags & kEndCarrierLost);
+    EXPECT_EQ(out, "TARO\r\nPassWord:\r\nPassWord:");
+  }
+}
+
 TEST_F(TerminalInput, DirectCableIgnoresCarrier) {
   channels[1].lineOptions = 0x0001;
   sim.setCarrier(false);

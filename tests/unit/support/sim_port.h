@@ -58,6 +58,9 @@ class SimPort : public UsartPort {
   void setLevelSetting(uint8_t value) { levelSetting_ = value & 0x07; }
   void setAbsent(bool absent) { absent_ = absent; }
   void setBlockMoves(bool on) { blockMoves_ = on; }
+  // The caller has closed its sending side: inputEnded() once the queued
+  // input has been read.
+  void setInputEnded(bool on) { inputEnded_ = on; }
   void setTxBudget(size_t bytes) { txBudget_ = bytes; }
 
   // --- what the driver did ---
@@ -138,6 +141,7 @@ class SimPort : public UsartPort {
   void setBitRate(uint32_t bitsPerSecond) override { bitRate_ = bitsPerSecond; }
   void setBinary(bool on) override { binary_ = on; }
   void readyForCall() override { ++readyCalls_; }
+  bool inputEnded() override { return inputEnded_ && input_.empty(); }
 
  private:
   std::deque<uint8_t> input_;
@@ -152,6 +156,7 @@ class SimPort : public UsartPort {
   bool ci_ = false;
   bool absent_ = false;
   bool blockMoves_ = false;
+  bool inputEnded_ = false;
   bool inBlock_ = false;
   size_t txBudget_ = SIZE_MAX;
   size_t writeBlocks_ = 0;
