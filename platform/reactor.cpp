@@ -1,10 +1,12 @@
 #include "platform/reactor.h"
 
 #include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 namespace velt::platform {
 
@@ -21,9 +23,22 @@ epoll_event eventFor(int fd, short events) {
 
 }  // namespace
 
-Reactor::Reactor() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+Reactor::Reactor() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timer_ < 0) return;
+  // Edge-triggered: a deadline that has passed ends one wait, and is not
+  // reported again by the waits before the next deadline is set.
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLET;
+  ev.data.fd = timer_;
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &ev) != 0) {
+    ::close(timer_);
+    timer_ = -1;
+  }
+}
 
 Reactor::~Reactor() {
+  if (timer_ >= 0) ::close(timer_);
   if (epoll_ >= 0) ::close(epoll_);
 }
 
@@ -87,15 +102,41 @@ bool Reactor::runQuickServices() {
   return worked;
 }
 
-bool Reactor::poll(int timeoutMs) {
+bool Reactor::poll(int timeoutMs) { return pollWith(timeoutMs, -1); }
+
+bool Reactor::pollUntil(int64_t deadlineNs) { return pollWith(-1, deadlineNs); }
+
+bool Reactor::pollWith(int timeoutMs, int64_t deadlineNs) {
   bool worked = pending_;
   pending_ = false;
   // Services may already have work (bytes staged earlier); look before sleeping.
   if (runServices()) worked = true;
-  if (worked) timeoutMs = 0;
+  if (worked) {
+    timeoutMs = 0;
+  } else if (deadlineNs >= 0 && !armTimer(deadlineNs)) {
+    // No timer descriptor: the deadline becomes a time-out, rounded up to
+    // whole milliseconds.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t left = deadlineNs - (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec);
+    timeoutMs = left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
+  }
   if (dispatch(timeoutMs)) worked = true;
   if (runServices()) worked = true;
   return worked;
+}
+
+bool Reactor::armTimer(int64_t deadlineNs) {
+  if (timer_ < 0) return false;
+  if (deadlineNs == timerDeadline_) return true;
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+  when.it_value.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+  // A zero it_value would disarm the timer instead.
+  if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+  if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) return false;
+  timerDeadline_ = deadlineNs;
+  return true;
 }
 
 bool Reactor::look() {
@@ -118,6 +159,10 @@ bool Reactor::dispatch(int timeoutMs) {
   epoll_event got[32];
   int n = epoll_wait(epoll_, got, 32, timeoutMs);
   if (n < 0) n = 0;  // EINTR: a signal; its descriptor is looked at next time
+  // The deadline has passed and its one event is taken: a wait for the same
+  // deadline again must set the timer again (it then ends at once).
+  for (int i = 0; i < n; ++i)
+    if (got[i].data.fd == timer_) timerDeadline_ = -1;
   // In the order of registration, as poll() reports them; a handler may
   // change the registrations, so each is looked up again before it runs.
   for (const auto& e : entries_) {

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,13 @@ class Reactor {
   // reported work. Handlers may add and remove descriptors.
   bool poll(int timeoutMs);
 
+  // poll() whose wait ends at deadlineNs on the monotonic clock (nanoseconds,
+  // as clock_gettime(CLOCK_MONOTONIC) counts them). The deadline is kept in a
+  // timer descriptor that is set again only when the deadline changes, so
+  // that the many short waits of a busy line (one per block of a transfer,
+  // all ending at the same tick) cost the kernel no timer of their own.
+  bool pollUntil(int64_t deadlineNs);
+
   // Looks at the descriptors without waiting and dispatches what is ready;
   // the services run only when a handler did (so what other backends have
   // queued is not pushed out early). Returns true when a handler ran or a
@@ -60,6 +68,11 @@ class Reactor {
  private:
   // One wait for the registered descriptors; true when a handler ran.
   bool dispatch(int timeoutMs);
+  // Runs the services around one wait, as poll() does.
+  bool pollWith(int timeoutMs, int64_t deadlineNs);
+  // Sets the timer descriptor to deadlineNs unless it already is; false
+  // when there is no timer descriptor.
+  bool armTimer(int64_t deadlineNs);
 
   struct Entry {
     int fd;
@@ -72,6 +85,8 @@ class Reactor {
   // The kernel keeps the set of descriptors: a wait costs the same however
   // many lines are open, and it does not look at each one again.
   int epoll_ = -1;
+  int timer_ = -1;              // the deadline of pollUntil, in the epoll set
+  int64_t timerDeadline_ = -1;  // what timer_ is set to
   struct ServiceEntry {
     int id;
     bool quick;

@@ -24,8 +24,7 @@ void RealTickSource::idleWait(Reactor& reactor, uint64_t ticks) {
   if (ticks > 10 * kTicksPerSecond) ticks = 10 * kTicksPerSecond;
   int64_t now = monotonicNs() - startNs_;
   int64_t until = (now / kNsPerTick + static_cast<int64_t>(ticks)) * kNsPerTick;
-  int ms = static_cast<int>((until - now + 999999) / 1000000);
-  reactor.poll(ms < 1 ? 1 : ms);
+  reactor.pollUntil(startNs_ + until);
 }
 
 void VirtualTickSource::idleWait(Reactor& reactor, uint64_t ticks) {

@@ -136,14 +136,28 @@ void TaskKernel::wakeWaiters() {
   }
 }
 
+// Task 0 closes every round, except while it sits in pollWait with time
+// left on its counter: then it would only look at the counter and pass the
+// turn on, so the round starts again at task 1 without it (it comes back
+// once its counter runs out, or when no other task is ready).
+bool TaskKernel::zeroOutOfRound() const { return zeroWaits_ && waitTicks_[0] > 0; }
+
 uint16_t TaskKernel::chooseNext() const {
   for (uint16_t t = static_cast<uint16_t>(currentTask_ + 1); t < taskCount_; ++t)
     if (waitTicks_[t] == 0) return t;
+  if (zeroOutOfRound())
+    for (uint16_t t = 1; t <= currentTask_ && t < taskCount_; ++t)
+      if (waitTicks_[t] == 0) return t;
   return 0;
 }
 
+bool TaskKernel::roundEnds() const {
+  uint16_t next = chooseNext();
+  return next == 0 || next <= currentTask_;
+}
+
 bool TaskKernel::allReadyTasksIdle() const {
-  unsigned ready = 1;  // task 0 is always ready
+  unsigned ready = zeroOutOfRound() ? 0 : 1;  // task 0 is ready unless it waits in pollWait
   for (int t = 1; t < taskCount_; ++t)
     if (waitTicks_[t] == 0) ++ready;
   return idleStreak_ >= ready;
@@ -172,7 +186,13 @@ void TaskKernel::switchTask(Switch why) {
   if (!running_) return;
   bool progress = why == Switch::Sleep || why == Switch::Busy;
   polling_[currentTask_] = why == Switch::Poll;
-  idleStreak_ = progress ? 0 : idleStreak_ + 1;
+  // Task 0 out of the round is not counted among the ready tasks, nor is
+  // its look at its counter counted as one of theirs.
+  if (progress) {
+    idleStreak_ = 0;
+  } else if (currentTask_ != 0 || !zeroOutOfRound()) {
+    ++idleStreak_;
+  }
   processTicks();
   // A line task that stops to wait lets the devices move first (see
   // lookAtDevices); what they moved may be what a task waits for, so nobody
@@ -236,7 +256,7 @@ void TaskKernel::lookAtDevices(bool moved) {
     // Once per tick everything moves, whoever is busy.
     lastPollTick_ = lastTicks_;
     worked = reactor_.poll(0);
-  } else if (chooseNext() == 0 && ((!moved && aLineTaskPolls()) || sleeperLookDue())) {
+  } else if (roundEnds() && ((!moved && aLineTaskPolls()) || sleeperLookDue())) {
     lastLookMicros_ = ticks_.elapsedMicros();
     worked = reactor_.look();
   } else {
@@ -293,9 +313,12 @@ void TaskKernel::sleepUntil(uint16_t n, WakeTest ready, int argument) {
 
 void TaskKernel::pollWait(uint16_t n) {
   waitTicks_[currentTask_] = static_cast<int16_t>(n);
+  bool zero = currentTask_ == 0;
+  if (zero) zeroWaits_ = true;
   do {
     switchTask(Switch::Wait);
   } while (running_ && waitTicks_[currentTask_] > 0);
+  if (zero) zeroWaits_ = false;
   if (!running_) waitTicks_[currentTask_] = 0;
 }
 

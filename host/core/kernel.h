@@ -95,6 +95,9 @@ class TaskKernel {
   void switchTask(Switch why);
   void transferTo(uint16_t next);
   uint16_t chooseNext() const;
+  bool zeroOutOfRound() const;
+  // The next task closes or wraps the round (task 0, or back to the start).
+  bool roundEnds() const;
   bool allReadyTasksIdle() const;
   uint64_t ticksUntilNeeded() const;
   void processTicks();
@@ -124,6 +127,7 @@ class TaskKernel {
   bool running_ = false;
   bool installed_ = false;
   bool unwinding_ = false;
+  bool zeroWaits_ = false;  // task 0 is inside pollWait
   uint64_t lastTicks_ = 0;
   uint64_t lastPollTick_ = 0;
   static constexpr uint64_t kSleeperLookMicros = 1000;

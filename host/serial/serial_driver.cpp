@@ -66,6 +66,7 @@ int portOpen(int port, int speedCode) {
     slot.allocated = true;
   }
   slot.open = true;
+  portsChanged();
   hookLevel(port, level);
   slot.device->readData();  // throw away a stale byte left in the USART
   portFlush(port);
@@ -80,6 +81,7 @@ int portClose(int port) {
   int result = -1;
   if (slot.open) {
     slot.open = false;
+    portsChanged();
     result = unhookLevel(port);
     portFlush(port);
     // The flush re-enabled receive interrupts; a closed port raises none.

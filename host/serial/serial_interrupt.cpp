@@ -30,36 +30,28 @@ bool portPending(int port) {
   return rx || tx;
 }
 
-// The ports that can raise an interrupt, grouped by level in priority
-// order: open, with a device, on a hooked and unmasked level. Ports are
-// opened, closed and masked only outside the service, so one collection
-// holds for a whole run of interrupts.
-struct ServiceSet {
-  struct Level {
-    int level;
-    int count;
-    int ports[kSerialPorts];
-  };
-  int count = 0;
-  Level levels[kLevels];
-};
-
-ServiceSet collectPorts() {
-  const SerialDriver& d = serialDriver();
-  ServiceSet set;
+// The ports that can raise an interrupt. Ports are opened, closed and
+// masked only outside the service, so one collection holds for every run of
+// interrupts until the next such change.
+const InterruptPorts& collectPorts() {
+  SerialDriver& d = serialDriver();
+  if (!d.interruptPortsStale) return d.interruptPorts;
+  InterruptPorts& set = d.interruptPorts;
+  set.count = 0;
   for (int level : kLevelPriority) {
     if (!levelDeliverable(level)) continue;
-    ServiceSet::Level& l = set.levels[set.count];
+    InterruptPorts::Level& l = set.levels[set.count];
     l.level = level;
     l.count = 0;
     for (int p = 0; p < kSerialPorts; ++p)
       if (d.ports[p].level == level && d.ports[p].open && d.ports[p].device) l.ports[l.count++] = p;
     if (l.count) ++set.count;
   }
+  d.interruptPortsStale = false;
   return set;
 }
 
-bool levelPending(const ServiceSet::Level& l) {
+bool levelPending(const InterruptPorts::Level& l) {
   for (int i = 0; i < l.count; ++i)
     if (portPending(l.ports[i])) return true;
   return false;
@@ -240,7 +232,7 @@ void serveBuiltInPort() {
 
 namespace {
 
-void serveLevel(const ServiceSet::Level& l) {
+void serveLevel(const InterruptPorts::Level& l) {
   if (l.level == kBuiltInLevel) {
     serveBuiltInPort();
   } else {
@@ -249,7 +241,7 @@ void serveLevel(const ServiceSet::Level& l) {
 }
 
 // The index in set of the first level with a pending request, or -1.
-int firstPending(const ServiceSet& set) {
+int firstPending(const InterruptPorts& set) {
   for (int i = 0; i < set.count; ++i)
     if (levelPending(set.levels[i])) return i;
   return -1;
@@ -258,7 +250,7 @@ int firstPending(const ServiceSet& set) {
 }  // namespace
 
 bool serviceOneInterrupt() {
-  ServiceSet set = collectPorts();
+  const InterruptPorts& set = collectPorts();
   int i = firstPending(set);
   if (i < 0) return false;
   serveLevel(set.levels[i]);
@@ -271,17 +263,13 @@ bool serviceOneInterrupt() {
 // them. This is the same order of interrupts as a full scan each time.
 bool serviceSerialInterrupts() {
   // Most calls find nothing to do (a task that stops to wait runs this
-  // too): a look at the ports' requests is enough to tell.
-  bool any = false;
-  for (int p = 0; p < kSerialPorts && !any; ++p) any = portPending(p);
-  if (!any) return false;
-  ServiceSet set = collectPorts();
-  if (set.count == 0) return false;
+  // too): a look at the requests of the ports that can raise one tells.
+  const InterruptPorts& set = collectPorts();
   int served = 0;
   while (served < kInterruptBudget) {
     int i = firstPending(set);
     if (i < 0) break;
-    const ServiceSet::Level& level = set.levels[i];
+    const InterruptPorts::Level& level = set.levels[i];
     do {
       serveLevel(level);
       ++served;

@@ -55,6 +55,7 @@ int levelOfPort(int port) {
 
 void hookLevel(int port, int level) {
   SerialDriver& d = serialDriver();
+  portsChanged();
   // Only the first extension port on a level installs its handler entry; the
   // built-in level has just port 0.
   if (!extensionPortUsesLevel(level)) d.handlerInstalled[level] = true;
@@ -68,6 +69,7 @@ int unhookLevel(int port) {
   SerialDriver& d = serialDriver();
   int level = d.ports[port].level;
   d.ports[port].level = kNoLevel;
+  portsChanged();
   if (level == kNoLevel) return kNoLevel;
   // The level is masked again only when its last port leaves: masking it
   // while a second port on the same level stays open would silence that port.

@@ -2,11 +2,6 @@
 
 namespace velt {
 
-SerialDriver& serialDriver() {
-  static SerialDriver driver;
-  return driver;
-}
-
 SerialPort* portBlock(int port) {
   if (!validPort(port)) return nullptr;
   SerialDriver& d = serialDriver();
@@ -27,6 +22,7 @@ void writeUsartCommand(int port, uint8_t command) {
 void installPortDevice(int port, UsartPort* device) {
   if (!validPort(port)) return;
   serialDriver().ports[port].device = device;
+  portsChanged();
 }
 
 UsartPort* portDevice(int port) {

@@ -78,6 +78,18 @@ struct PortSlot {
   uint8_t ieRegister = 0;       // image of the port's interrupt-enable register
 };
 
+// The ports that can raise an interrupt, grouped by level in priority
+// order: open, with a device, on a hooked and unmasked level.
+struct InterruptPorts {
+  struct Level {
+    int level;
+    int count;
+    int ports[kSerialPorts];
+  };
+  int count = 0;
+  Level levels[kLevels];
+};
+
 struct SerialDriver {
   std::array<SerialPort, kSerialPorts> blocks{};
   std::array<PortSlot, kSerialPorts> ports{};
@@ -85,15 +97,28 @@ struct SerialDriver {
   uint8_t masterMask = 0xFF;  // master interrupt controller mask image (1 = masked)
   uint8_t slaveMask = 0xFF;   // slave interrupt controller mask image
   uint8_t levelSelectMask = 7;
+  // The interrupt service's collection of interruptPorts, kept from one
+  // service to the next: it changes only when a port is opened, closed,
+  // hooked, unhooked or given another device (portsChanged).
+  InterruptPorts interruptPorts;
+  bool interruptPortsStale = true;
 };
 
-// The one driver instance.
-SerialDriver& serialDriver();
+// The one driver instance (inline: the interrupt service asks for it at
+// every port it looks at).
+inline SerialDriver& serialDriver() {
+  static SerialDriver driver;
+  return driver;
+}
 
 inline bool validPort(int port) { return port >= 0 && port < kSerialPorts; }
 
 // The block of a port that has one, else nullptr (the "guarded" test).
 SerialPort* portBlock(int port);
+
+// A port was opened, closed, hooked, unhooked or given another device: the
+// interrupt service collects its ports again.
+inline void portsChanged() { serialDriver().interruptPortsStale = true; }
 
 // Writes the USART command register; a port without a device ignores it.
 void writeUsartCommand(int port, uint8_t command);
