@@ -269,7 +269,9 @@ bool TcpLink::flush() {
   DrainResult drained = drainQueue(out_, [this](const uint8_t* bytes, size_t count) {
     return ::send(conn_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
   });
-  if (drained.moved) lastOutputMs_ = clock_.nowMs();
+  // The stall limit looks at the time only while output waits: what left
+  // whole needs none (the next send starts the wait again).
+  if (drained.moved && !out_.empty()) lastOutputMs_ = clock_.nowMs();
   if (drained.failed) {
     endConnection(LinkEnd::PeerClosed);
     return true;

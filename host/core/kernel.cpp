@@ -202,8 +202,8 @@ void TaskKernel::switchTask(Switch why) {
   wakeWaiters();
   if (allReadyTasksIdle()) {
     ticks_.idleWait(reactor_, ticksUntilNeeded());
-    lastPollTick_ = ticks_.elapsedTicks();
     processTicks();
+    lastPollTick_ = lastTicks_;
     wakeWaiters();
     idleStreak_ = 0;
   } else {

@@ -83,6 +83,18 @@ TEST_F(KernelFixture, PollWaitInTaskZeroWaitsTheTicks) {
   EXPECT_EQ(static_cast<uint16_t>(tickCount() - start), 50);
 }
 
+// While task 0 waits in pollWait the line tasks' rounds go on without it,
+// and it is back as soon as its counter has run out, however busy they are.
+TEST_F(KernelFixture, PollWaitInTaskZeroEndsWhileLineTasksYield) {
+  createNotingTasks(2);
+  kernel.startKernel();
+  uint16_t start = tickCount();
+  pollWait(5);
+  EXPECT_EQ(static_cast<uint16_t>(tickCount() - start), 5);
+  ASSERT_GE(order.size(), 10u);
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int>(i % 2) + 1);
+}
+
 TEST_F(KernelFixture, SleepTicksInTaskZeroReturnsAfterOneRound) {
   createNotingTasks(2);
   kernel.startKernel();

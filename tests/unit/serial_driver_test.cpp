@@ -400,6 +400,30 @@ TEST_F(SerialDriverTest, FlushRaisesRtsAndEmptiesBothRings) {
   EXPECT_TRUE(sim[0].output().empty());
 }
 
+// The service keeps the set of ports it looks at from one run to the next:
+// a port opened (or closed) between two runs is in it (or out of it) at the
+// next one, on a level of its own as on one that others use.
+TEST_F(SerialDriverTest, PortsOpenedOrClosedBetweenServicesAreNoticed) {
+  ASSERT_EQ(portOpen(0, 7), 7);
+  sim[0].queueInput('a');
+  EXPECT_TRUE(serviceSerialInterrupts());
+  EXPECT_EQ(portGet(0), 'a');
+  sim[3].setLevelSetting(3);
+  sim[5].setLevelSetting(3);
+  ASSERT_EQ(portOpen(3, 0), 3);
+  sim[3].queueInput('b');
+  EXPECT_TRUE(serviceSerialInterrupts());
+  EXPECT_EQ(portGet(3), 'b');
+  ASSERT_EQ(portOpen(5, 0), 3);  // a second port on a level already hooked
+  sim[5].queueInput('c');
+  EXPECT_TRUE(serviceSerialInterrupts());
+  EXPECT_EQ(portGet(5), 'c');
+  ASSERT_EQ(portClose(3), 3);
+  sim[3].queueInput('d');
+  EXPECT_FALSE(serviceSerialInterrupts());
+  EXPECT_EQ(sim[3].pendingInput(), 1u);
+}
+
 TEST_F(SerialDriverTest, ServiceLoopStopsAfterItsBudget) {
   ASSERT_EQ(portOpen(0, 7), 7);
   sim[0].queueInput(kInterruptBudget + 100, 'z');
