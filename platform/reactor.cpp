@@ -23,6 +23,12 @@ epoll_event eventFor(int fd, short events) {
 
 }  // namespace
 
+int64_t monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 Reactor::Reactor() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
   timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (timer_ < 0) return;
@@ -116,9 +122,7 @@ bool Reactor::pollWith(int timeoutMs, int64_t deadlineNs) {
   } else if (deadlineNs >= 0 && !armTimer(deadlineNs)) {
     // No timer descriptor: the deadline becomes a time-out, rounded up to
     // whole milliseconds.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t left = deadlineNs - (static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec);
+    int64_t left = deadlineNs - monotonicNs();
     timeoutMs = left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
   }
   if (dispatch(timeoutMs)) worked = true;

@@ -13,6 +13,9 @@
 
 namespace velt::platform {
 
+// The monotonic clock in nanoseconds: the clock of pollUntil's deadlines.
+int64_t monotonicNs();
+
 class Reactor {
  public:
   Reactor();

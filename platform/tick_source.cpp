@@ -1,15 +1,8 @@
 #include "platform/tick_source.h"
 
-#include <ctime>
-
 namespace velt::platform {
 
 namespace {
-int64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 constexpr int64_t kNsPerTick = 1000000000 / kTicksPerSecond;
 }  // namespace
 

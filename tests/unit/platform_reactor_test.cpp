@@ -5,16 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <ctime>
-
 namespace velt::platform {
 namespace {
-
-int64_t monotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 constexpr int64_t kMs = 1000000;
 
