@@ -46,8 +46,6 @@ void pollCarrier(int channel) {
 
 bool portHasInput(int port) { return portRxCount(port) > 0; }
 
-
-
 constexpr uint32_t kIdleWarningLeadTicks = 60 * platform::kTicksPerSecond;
 constexpr char kIdleWarningText[] = "\r\n*** 入力がありません. まもなく回線を切断します ***\r\n";
 constexpr char kIdleHangUpText[] = "\r\n*** 入力がないため回線を切断します ***\r\n";
