@@ -466,7 +466,10 @@ int makeDemo(const std::string& dir, const std::string& programPath) {
 
 int main(int argc, char** argv) {
   std::string program = velt::runningProgramPath(argv[0]);
-  if (argc != 2 || argv[1][0] == 0) {
+  // A first argument starting with "-" is an option (--help), never taken
+  // for the directory to write; a directory of such a name can be given as
+  // ./-name.
+  if (argc != 2 || argv[1][0] == 0 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: %s DIR\n", std::filesystem::path(program).filename().c_str());
     return 2;
   }

@@ -167,11 +167,18 @@ TEST(Mkdemo, SecondRunOnItsOwnOutputChangesNothing) {
   EXPECT_EQ(readFile(dir + "/DATA/ACCESS.DAT"), std::string(64, 'x'));
 }
 
+// No argument, or an option such as --help: the usage, and no directory
+// named after the option is written.
 TEST(Mkdemo, WrongArgumentsGiveTheUsage) {
-  HostProcess tool;
-  ASSERT_TRUE(tool.start(VELT_MKDEMO_BINARY, {}, "/tmp"));
-  EXPECT_EQ(tool.wait(10000), 2);
-  EXPECT_NE(tool.output().find("usage: mkdemo DIR"), std::string::npos);
+  TempDir where;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"}}) {
+    HostProcess tool;
+    ASSERT_TRUE(tool.start(VELT_MKDEMO_BINARY, args, where.path()));
+    EXPECT_EQ(tool.wait(10000), 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(tool.output().find("usage: mkdemo DIR"), std::string::npos);
+    EXPECT_TRUE(listDir(where.path()).empty()) << (args.empty() ? "" : args[0]);
+  }
 }
 
 }  // namespace
