@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,12 @@ namespace {
 constexpr char kBusyText[] = "\r\nBUSY\r\n";
 constexpr size_t kMaxRefused = 8;          // refused connections kept open to say goodbye
 constexpr uint64_t kRefusedLingerMs = 2000;
+// Hung-up callers linger apart from refused ones, so that a crowd hearing
+// BUSY cannot take a caller's orderly end away. A line hangs up one call at
+// a time, and a client closes as soon as it reads the end: the limit is
+// seldom reached, and the time is generous for a slow or busy client.
+constexpr size_t kMaxParting = 8;
+constexpr uint64_t kPartingLingerMs = 5000;
 constexpr uint64_t kListenerPauseMs = 1000;  // after running out of descriptors
 constexpr size_t kReadChunk = 4096;
 constexpr int kReadRoundsPerEvent = 16;     // then the other lines get their turn
@@ -44,13 +49,13 @@ std::string peerHost(const sockaddr_storage& from) {
 }  // namespace
 
 TcpLink::TcpLink(Reactor& reactor, LineClock& clock, TcpLinkOwner& owner)
-    : reactor_(reactor), clock_(clock), owner_(owner) {}
+    : reactor_(reactor),
+      clock_(clock),
+      owner_(owner),
+      refused_(reactor, kMaxRefused, kRefusedLingerMs),
+      parting_(reactor, kMaxParting, kPartingLingerMs) {}
 
 TcpLink::~TcpLink() {
-  for (const Refused& r : refused_) {
-    reactor_.remove(r.fd);
-    ::close(r.fd);
-  }
   if (conn_ >= 0) {
     reactor_.remove(conn_);
     ::close(conn_);
@@ -170,32 +175,7 @@ void TcpLink::callerFailedLogin() {
 // something we never read.
 void TcpLink::refuse(int fd) {
   ::send(fd, kBusyText, sizeof kBusyText - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-  ::shutdown(fd, SHUT_WR);
-  if (refused_.size() >= kMaxRefused) {
-    ::close(fd);
-    return;
-  }
-  refused_.push_back({fd, clock_.nowMs() + kRefusedLingerMs});
-  reactor_.add(fd, POLLIN, [this, fd](short revents) { onRefused(fd, revents); });
-}
-
-void TcpLink::onRefused(int fd, short revents) {
-  char scratch[1024];
-  for (int round = 0; round < kReadRoundsPerEvent; ++round) {
-    ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(revents & (POLLHUP | POLLERR))) return;
-    break;
-  }
-  closeRefused(fd);
-}
-
-void TcpLink::closeRefused(int fd) {
-  reactor_.remove(fd);
-  ::close(fd);
-  refused_.erase(std::remove_if(refused_.begin(), refused_.end(), [fd](const Refused& r) { return r.fd == fd; }),
-                 refused_.end());
+  refused_.add(fd, clock_.nowMs());
 }
 
 void TcpLink::onConnection(short revents) {
@@ -304,24 +284,23 @@ bool TcpLink::service(uint64_t now) {
     worked = true;
   }
   if (conn_ >= 0 && closing_ && out_.empty()) {
-    endConnection(LinkEnd::HungUp);
+    endConnection(LinkEnd::HungUp, true);
     worked = true;
   }
   if (limits_) limits_->service();
-  for (size_t i = 0; i < refused_.size();) {
-    if (now >= refused_[i].deadlineMs) {
-      closeRefused(refused_[i].fd);  // erases element i
-    } else {
-      ++i;
-    }
-  }
+  refused_.service(now);
+  parting_.service(now);
   return worked;
 }
 
-void TcpLink::endConnection(LinkEnd how) {
+void TcpLink::endConnection(LinkEnd how, bool orderly) {
   if (conn_ < 0) return;
   reactor_.remove(conn_);
-  ::close(conn_);
+  if (orderly) {
+    parting_.add(conn_, clock_.nowMs());
+  } else {
+    ::close(conn_);
+  }
   conn_ = -1;
   if (limits_) limits_->released(peer_);
   peer_.clear();

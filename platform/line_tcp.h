@@ -4,7 +4,9 @@
 // gets a short text ("BUSY") and is closed.
 //
 // Output waits in a staging buffer and is written whenever the socket takes
-// it. A peer that takes nothing for 60 s while output waits is taken to have
+// it. When the host hangs up, the connection leaves the line as soon as the
+// output is in the socket, and the socket lingers (line_linger.h) until the
+// caller has read it all and closed its side. A peer that takes nothing for 60 s while output waits is taken to have
 // hung up, so that one silent caller cannot hold the host. Input is read
 // only while the owner wants it, so TCP flow control pushes back on a
 // caller who sends faster than the host reads.
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/line_backend.h"
+#include "platform/line_linger.h"
 #include "platform/line_queue.h"
 #include "platform/reactor.h"
 
@@ -74,13 +77,14 @@ class TcpLink {
   bool peerShut() const { return peerShut_; }
   void send(std::string_view bytes);
   size_t queued() const { return out_.size(); }
-  // Ends the connection once the queued output is out (or stalls).
+  // Ends the connection once the queued output is out (or stalls), with
+  // an orderly close.
   void hangUp();
   // Ends it at once, dropping queued output.
   void hangUpNow();
   // The owner has room for input again.
   void resumeInput() { updateEvents(); }
-  // Writes staged output, applies the stall limit, retires refused
+  // Writes staged output, applies the stall limit, retires lingering
   // connections; true when something happened. now: the line clock's
   // reading for this pass.
   bool service(uint64_t now);
@@ -89,20 +93,15 @@ class TcpLink {
   bool flushQueued() { return conn_ >= 0 && !out_.empty() && !writeBlocked_ && flush(); }
 
  private:
-  struct Refused {
-    int fd;
-    uint64_t deadlineMs;
-  };
-
   void onListener(short revents);
   void onConnection(short revents);
-  void onRefused(int fd, short revents);
   void refuse(int fd);
   bool admitted(int fd, const std::string& peer);
-  void closeRefused(int fd);
   bool readInput();
   bool flush();
-  void endConnection(LinkEnd how);
+  // orderly: the host's hang-up with its output in the socket; the socket
+  // lingers instead of closing at once.
+  void endConnection(LinkEnd how, bool orderly = false);
   void updateEvents();
 
   Reactor& reactor_;
@@ -124,7 +123,8 @@ class TcpLink {
   bool peerShut_ = false;        // the caller's end of stream is on its way (POLLRDHUP seen)
   bool inputEnded_ = false;      // ... and has been read: nothing more to read
   uint64_t lastOutputMs_ = 0;    // output last moved (or began to wait)
-  std::vector<Refused> refused_;
+  LingeringSockets refused_;  // callers who heard BUSY
+  LingeringSockets parting_;  // callers the host has hung up
 };
 
 }  // namespace velt::platform

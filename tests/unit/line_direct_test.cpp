@@ -2,6 +2,10 @@
 // connection is the cable.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "line_test_support.h"
 
 namespace velt::platform {
@@ -163,6 +167,72 @@ TEST_F(DirectLine, DtrDropSendsQueuedOutputThenCloses) {
   EXPECT_FALSE(rig.carrier());
   rig.line->readyForCall();
   ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+}
+
+// The host hangs up while the caller is still typing, or the caller writes
+// after it has read the end (an SSH client's channel close and disconnect
+// come after the host's): the caller reads every word and an orderly end,
+// never a reset, and what it sends after the end is taken. Meanwhile the
+// line is free for the next caller at once, however many refused callers
+// are still being told BUSY.
+struct Farewell {
+  const char* name;
+  size_t typedAhead;  // keys the host has not read when it hangs up
+};
+
+class DirectLineFarewell : public DirectLine, public ::testing::WithParamInterface<Farewell> {};
+
+TEST_P(DirectLineFarewell, CallerReadsEveryWordAndAnOrderlyEnd) {
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  std::vector<std::unique_ptr<Client>> refused;
+  for (int i = 0; i < 12; ++i) {
+    refused.push_back(std::make_unique<Client>(rig.port()));
+    ASSERT_TRUE(rig.clientUntil(*refused.back(), [&] { return refused.back()->eof; }));
+  }
+  // More than the line reads while the host reads nothing.
+  std::string typed(GetParam().typedAhead, 'x');
+  ASSERT_EQ(c.send(typed), typed.size());
+  rig.pump(5);
+  rig.hostWrite("logged out\r\n");
+  rig.line->writeCommand(kCmdHangUp);
+  rig.advanceMs(100);
+  EXPECT_FALSE(rig.carrier());
+  ASSERT_TRUE(rig.clientUntil(c, [&] { return c.eof; }));
+  EXPECT_EQ(c.error, 0) << strerror(c.error);
+  EXPECT_EQ(c.input, "logged out\r\n");
+  // The next caller is put through while the last one's socket lingers.
+  rig.line->writeCommand(kCmdRunRts);
+  rig.line->readyForCall();
+  Client next(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  next.send("\r");
+  EXPECT_EQ(hostUntil("\r"), "\r");
+  // The caller's last words after the end are read and dropped.
+  EXPECT_EQ(c.send("bye"), 3u);
+  c.shutdownSending();
+  ASSERT_TRUE(rig.pumpUntil([&] { return c.finished(); }));
+  EXPECT_EQ(c.socketError(), 0) << strerror(c.socketError());
+  EXPECT_TRUE(rig.carrier());
+  EXPECT_TRUE(next.take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectLine, DirectLineFarewell,
+                         ::testing::Values(Farewell{"AllTypingRead", 0}, Farewell{"TypingLeftUnread", 65536}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A caller who never closes its side is closed all the same a few seconds
+// after the hang-up: hung-up connections do not pile up.
+TEST_F(DirectLine, HungUpCallerWhoNeverClosesIsClosedSoon) {
+  Client c(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return rig.carrier(); }));
+  rig.line->writeCommand(kCmdHangUp);
+  rig.advanceMs(100);
+  ASSERT_TRUE(rig.clientUntil(c, [&] { return c.eof; }));
+  EXPECT_FALSE(c.finished());
+  rig.advanceMs(10000);
+  c.send("late");
+  EXPECT_TRUE(rig.pumpUntil([&] { return c.finished(); }));
 }
 
 TEST_F(DirectLine, StalledCallerEndsTheConnection) {

@@ -74,9 +74,25 @@ class Client {
         input.append(buffer, static_cast<size_t>(n));
         continue;
       }
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) eof = true;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) error = errno;
+      if (n == 0 || error != 0) eof = true;
       return;
     }
+  }
+  // The connection has closed at both ends (or been reset): nothing more
+  // can happen to it.
+  bool finished() const {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state == TCP_CLOSE;
+  }
+  // The error the connection has met (a reset: ECONNRESET, or EPIPE after
+  // the far end had closed), 0 for none.
+  int socketError() {
+    int e = 0;
+    socklen_t length = sizeof e;
+    ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &e, &length);
+    return e != 0 ? e : error;
   }
   // Takes everything received so far.
   std::string take() {
@@ -88,6 +104,7 @@ class Client {
 
   std::string input;
   bool eof = false;
+  int error = 0;  // what ended the stream when it was not an orderly end
 
  private:
   int fd_ = -1;
