@@ -259,7 +259,7 @@ inline pid_t startProgram(const std::vector<std::string>& argv, const std::strin
 }
 
 struct Timing {
-  int64_t startUs = -1;  // the receiver's first byte
+  int64_t startUs = -1;  // the sender's first bytes after the receiver's first request
   int64_t endUs = -1;    // its answer to the last data block
   // Median turnaround of each side of a relay, in microseconds: from the
   // relay handing it bytes to its next bytes back (-1 when not measured).
@@ -289,19 +289,27 @@ inline uint64_t cpuNsOf(pid_t pid) {
 // side that sends the file (0 or 1); the receiver's answers are counted
 // until `answers` have passed. With watch > 0 the CPU time that process
 // spends in between is measured too.
+//
+// The clock starts at the sender's first bytes after the receiver's first
+// request, not at the request itself: a receiver that asks before the
+// sending program has even started (the host asks as soon as its dialog
+// ends, while the peer program is still being loaded) would otherwise be
+// charged with that program's start-up, which a pair of programs started
+// together mostly hides.
 inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child, std::string* afterwards,
              const std::string& early = {}, pid_t watch = -1) {
   Timing t;
   int fds[2] = {fd0, fd1};
   uint64_t fromReceiver = 0;
   uint64_t cpuStart = 0;
+  auto sent = [&] {
+    if (t.startUs >= 0 || fromReceiver == 0) return;
+    t.startUs = nowUs();
+    if (watch > 0) cpuStart = cpuNsOf(watch);
+  };
   auto answered = [&](size_t n) {
-    if (t.startUs < 0) {
-      t.startUs = nowUs();
-      if (watch > 0) cpuStart = cpuNsOf(watch);
-    }
     fromReceiver += n;
-    if (t.endUs < 0 && fromReceiver >= answers) {
+    if (t.startUs >= 0 && t.endUs < 0 && fromReceiver >= answers) {
       t.endUs = nowUs();
       if (watch > 0) t.cpuUs = static_cast<double>(cpuNsOf(watch) - cpuStart) / 1000.0;
     }
@@ -329,7 +337,8 @@ inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child,
       sendAll(fds[1 - side], buf, static_cast<size_t>(n));
       if (handedUs[1 - side] < 0) handedUs[1 - side] = now;
       if (side == 0 && afterwards) tail.append(buf, static_cast<size_t>(n));
-      if (side != sender) answered(static_cast<size_t>(n));
+      if (side == sender) sent();
+      else answered(static_cast<size_t>(n));
     }
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) break;
