@@ -75,7 +75,6 @@ DialogLine::DialogLine() {
   int channel = currentTask();
   if (channel < 1) return;  // the console has no port
   port_ = channel - 1;
-  device_ = portDevice(port_);
 }
 
 DialogLine::~DialogLine() { leaveBinary(); }
@@ -95,18 +94,22 @@ void DialogLine::sendRaw(const uint8_t* bytes, size_t count) {
   ChannelLine::sendRaw(bytes, count);
 }
 
+// The device is looked up at every switch, never kept: a host that stops in
+// the middle of a transfer closes its lines first and only then unwinds the
+// line tasks, whose dialogs then find no device and leave it alone.
 void DialogLine::enterBinary() {
-  if (binary_ || device_ == nullptr) return;
+  if (binary_ || port_ < 0 || portDevice(port_) == nullptr) return;
   binary_ = true;
   drainTransmitRing(port_);
-  device_->setBinary(true);
+  if (UsartPort* device = portDevice(port_)) device->setBinary(true);
 }
 
 void DialogLine::leaveBinary() {
   if (!binary_) return;
   binary_ = false;
+  if (portDevice(port_) == nullptr) return;
   drainTransmitRing(port_);
-  device_->setBinary(false);
+  if (UsartPort* device = portDevice(port_)) device->setBinary(false);
 }
 
 }  // namespace velt::dialogs

@@ -51,7 +51,6 @@ class DialogLine : public ChannelLine {
   void leaveBinary();
 
   int port_ = -1;
-  UsartPort* device_ = nullptr;
   bool binary_ = false;
 };
 

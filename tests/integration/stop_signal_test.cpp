@@ -1,6 +1,7 @@
 // Every stop signal stops the host the same orderly way, whatever a channel
 // is waiting for: the console's own call, its stop box, a caller in a
-// prompt, the editor, a game or the time-lag chat. Against the running host.
+// prompt, the editor, a game, the time-lag chat, a chat room or an XMODEM
+// or YMODEM transfer half done. Against the running host.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@ namespace {
 // must come back.
 struct Step {
   bool console;
-  const char* send;
-  const char* expect;
+  std::string send;
+  std::string expect;
 };
 
 struct StopCase {
@@ -34,6 +35,50 @@ const Step kLineLogIn[] = {{false, "", "User_ID :"}, {false, "TARO\r", "PassWord
 std::vector<Step> lineLoggedIn(std::vector<Step> more) {
   std::vector<Step> steps(std::begin(kLineLogIn), std::end(kLineLogIn));
   steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+// One XMODEM block of 128 times `fill`, with its checksum.
+std::string xmodemBlock(uint8_t number, char fill) {
+  std::string block = {'\x01', static_cast<char>(number), static_cast<char>(0xFF - number)};
+  block.append(128, fill);
+  block += static_cast<char>(128 * static_cast<uint8_t>(fill));
+  return block;
+}
+
+// On the FREE board, an XMODEM upload up to the host's first NAK.
+std::vector<Step> xmodemUploadStarted() {
+  return lineLoggedIn({{false, "FREE\r", "/Command?(?:Help):"},
+                       {false, "U\r", "Title:"},
+                       {false, "file\r", "です。"},
+                       {false, "about it\r/ES\r", "Mode:"},
+                       {false, "1\r", "Filename:"},
+                       {false, "UP.BIN\r", "ctrl-X です.\r\n"},
+                       {false, "", "\x15"}});
+}
+
+// An upload stopped in the middle of its second block.
+std::vector<Step> xmodemUploadMidBlock() {
+  std::vector<Step> steps = xmodemUploadStarted();
+  steps.push_back({false, xmodemBlock(1, 'a'), "\x06"});
+  steps.push_back({false, xmodemBlock(2, 'b').substr(0, 60), ""});
+  return steps;
+}
+
+// A one-block file stored on the FREE board, then its YMODEM download up to
+// the first data block, which the caller never acknowledges.
+std::vector<Step> ymodemDownloadAwaitingAck() {
+  std::vector<Step> steps = xmodemUploadStarted();
+  const Step more[] = {{false, xmodemBlock(1, 'a'), "\x06"},
+                       {false, "\x04", "転送が終了しました."},
+                       {false, "\r", "(Yes/No):"},
+                       {false, "Y\r", "/Command?(?:Help):"},
+                       {false, "DOW 1\r", "(Yes/[No]):"},
+                       {false, "Y\r", "Mode:"},
+                       {false, "2\r", "ctrl-X です.\r\n"},
+                       {false, "C", "UP.BIN"},
+                       {false, "\x06" "C", "aaaa"}};
+  steps.insert(steps.end(), std::begin(more), std::end(more));
   return steps;
 }
 
@@ -61,6 +106,9 @@ const StopCase kCases[] = {
     {"CallerCardGame", SIGTERM, lineLoggedIn({{false, "UNO\r", ""}})},
     {"CallerTimeLagChat", SIGINT, lineLoggedIn({{false, "WALL\r", ""}})},
     {"CallerAndConsoleBothInCalls", SIGTERM, lineLoggedIn({{true, "L", "User_ID"}})},
+    {"CallerChatRoom", SIGINT, lineLoggedIn({{false, "CHAT\r", ""}, {false, "1\r", "'//'"}})},
+    {"CallerXmodemUpload", SIGTERM, xmodemUploadMidBlock()},
+    {"CallerYmodemDownload", SIGHUP, ymodemDownloadAwaitingAck()},
 };
 
 class StopSignal : public ::testing::TestWithParam<StopCase> {};
@@ -77,16 +125,16 @@ TEST_P(StopSignal, StopsTheHostInAFewSecondsAndWritesItsFiles) {
   for (const Step& step : c.steps) {
     if (step.console) {
       host.send(step.send);
-      if (*step.expect) {
+      if (!step.expect.empty()) {
         ASSERT_TRUE(host.expect(step.expect, 10000)) << step.send << "\n" << host.output();
       }
     } else {
       caller.send(step.send);
-      if (*step.expect) {
+      if (!step.expect.empty()) {
         ASSERT_TRUE(caller.expect(step.expect)) << caller.all();
       }
     }
-    if (!*step.expect) usleep(700000);  // nothing to wait for: let it settle
+    if (step.expect.empty()) usleep(700000);  // nothing to wait for: let it settle
   }
   // Written again by the stop, as the README promises.
   std::string veltlog = dir.file("DATA/VELTLOG.DAT");
