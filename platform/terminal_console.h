@@ -17,7 +17,7 @@
 // reads can neither stop the host nor fill its memory.
 //
 // The terminal is put back by stop(), by the destructor, at exit(), on the
-// fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT: put back, then the
+// fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT and SIGQUIT: put back, then the
 // signal takes its previous course) and by restoreTerminal(), which a
 // signal handler of the program may call.
 #pragma once

@@ -19,7 +19,9 @@ std::atomic<bool> claimed{false};
 std::atomic<bool> armed{false};
 terminal_restore::Saved saved;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// SIGQUIT is among them: it ends a program at once with a core dump (a look
+// at a hung host), and the terminal still has to come back usable.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGQUIT};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 struct sigaction previous[kFatalCount];
 bool fatalCaught = false;
@@ -70,7 +72,14 @@ void catchFatalSignals() {
   sa.sa_sigaction = onFatalSignal;
   sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
-  for (int i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &sa, &previous[i]);
+  for (int i = 0; i < kFatalCount; ++i) {
+    sigaction(kFatalSignals[i], &sa, &previous[i]);
+    // A signal the program was started to ignore (SIGQUIT under nohup or in
+    // a script's background) stays ignored: caught, it would give the
+    // terminal back to a program that goes on drawing on it.
+    if (!(previous[i].sa_flags & SA_SIGINFO) && previous[i].sa_handler == SIG_IGN)
+      sigaction(kFatalSignals[i], &previous[i], nullptr);
+  }
   fatalCaught = true;
 }
 

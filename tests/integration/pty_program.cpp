@@ -32,6 +32,9 @@ bool PtyProgram::start(const std::string& program, const std::string& argument, 
     setenv("LC_ALL", "C", 1);
     setenv("LANG", "C", 1);
     setenv("TERM", "vt100", 1);
+    // As from a shell's prompt, whatever the test runner ignores.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
     if (argument.empty()) execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     else execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
     _exit(121);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 
@@ -26,6 +27,8 @@ class PtyProgram {
   // Exit status, or -1 when the program did not end in time.
   int wait(int timeoutMs);
   const std::string& output() const { return output_; }
+  // The pseudo-terminal's modes as the program left them.
+  bool terminalModes(termios& modes) const { return tcgetattr(master_, &modes) == 0; }
 
  private:
   bool readSome(int timeoutMs);

@@ -144,6 +144,38 @@ TEST_P(StopSignal, StopsTheHostInAFewSecondsAndWritesItsFiles) {
   EXPECT_EQ(readFile(veltlog).size(), 256u);
 }
 
+// SIGQUIT keeps its usual meaning, an end at once with a core dump for a
+// look at a hung program, and neither program leaves the operator's
+// terminal without echo and line editing.
+struct QuitCase {
+  const char* name;
+  const char* program;
+  const char* screen;  // what shows the program has its screen up
+};
+
+const QuitCase kQuitCases[] = {{"Host", VELT_HOST_BINARY, "VSYNC"}, {"Hostcfg", VELT_HOSTCFG_BINARY, "　ファイルユーティリティー"}};
+
+class Sigquit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(Sigquit, EndsAtOnceAndGivesTheTerminalBack) {
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  PtyProgram program;
+  ASSERT_TRUE(program.start(GetParam().program, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(program.expect(GetParam().screen, 10000)) << program.output();
+  termios modes{};
+  ASSERT_TRUE(program.terminalModes(modes));
+  ASSERT_EQ(modes.c_lflag & (ICANON | ECHO), 0u) << "the screen runs in raw mode";
+  program.signal(SIGQUIT);
+  EXPECT_EQ(program.wait(5000), 128 + SIGQUIT);
+  ASSERT_TRUE(program.terminalModes(modes));
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Sigquit, ::testing::ValuesIn(kQuitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Waits, StopSignal, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
