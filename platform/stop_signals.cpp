@@ -21,7 +21,7 @@ sigset_t stopSet() {
 
 }  // namespace
 
-bool installStopSignals(Reactor& reactor, std::function<void()> onStop) {
+bool installStopSignals(Reactor& reactor, std::function<void(const StopRequest&)> onStop) {
   signal(SIGPIPE, SIG_IGN);
   sigset_t set = stopSet();
   if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) return false;
@@ -29,9 +29,22 @@ bool installStopSignals(Reactor& reactor, std::function<void()> onStop) {
   if (fd < 0) return false;
   reactor.add(fd, POLLIN, [fd, onStop = std::move(onStop)](short) {
     signalfd_siginfo info;
-    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) onStop();
+    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+      onStop(StopRequest{static_cast<int>(info.ssi_signo), static_cast<int>(info.ssi_pid)});
   });
   return true;
+}
+
+std::string describeStopRequest(const StopRequest& request) {
+  std::string text = "signal=";
+  switch (request.signal) {
+    case SIGTERM: text += "SIGTERM"; break;
+    case SIGINT: text += "SIGINT"; break;
+    case SIGHUP: text += "SIGHUP"; break;
+    default: text += std::to_string(request.signal); break;
+  }
+  if (request.senderPid > 0) text += " pid=" + std::to_string(request.senderPid);
+  return text;
 }
 
 void restoreSignalDefaults() {

@@ -7,15 +7,26 @@
 #include <signal.h>
 
 #include <functional>
+#include <string>
 
 namespace velt::platform {
 
 class Reactor;
 
+// Who asked for the stop: the signal, and the process that sent it (0 when
+// the kernel did, as for a terminal that was closed).
+struct StopRequest {
+  int signal = 0;
+  int senderPid = 0;
+};
+
 // Blocks the three stop signals, ignores SIGPIPE and registers a signalfd in
 // the reactor; onStop runs (from the reactor) once per signal received.
 // Returns false when the descriptor cannot be made.
-bool installStopSignals(Reactor& reactor, std::function<void()> onStop);
+bool installStopSignals(Reactor& reactor, std::function<void(const StopRequest&)> onStop);
+
+// "signal=SIGTERM pid=812" (no pid when the kernel sent it), for the log.
+std::string describeStopRequest(const StopRequest& request);
 
 // Puts the signal dispositions back (child processes need them).
 void restoreSignalDefaults();

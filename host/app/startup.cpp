@@ -216,11 +216,18 @@ int hostMain(int argc, char** argv) {
   loadHostTables();
   installFeatures();
 
+  // The first stop signal is named in the log's stop line: the journal then
+  // tells a stop by the service manager (or a sysop's kill) from one at the
+  // console or by the operator's command, which have no detail.
+  std::string stoppedBy;
   platform::Reactor reactor;
   platform::RealTickSource ticks;
   TaskKernel kernel(ticks, reactor);
   output.attach(reactor);
-  platform::installStopSignals(reactor, [] { systemFlags |= kSysStop; });
+  platform::installStopSignals(reactor, [&stoppedBy](const platform::StopRequest& request) {
+    if (stoppedBy.empty()) stoppedBy = platform::describeStopRequest(request);
+    systemFlags |= kSysStop;
+  });
   // Quick: the interrupts only move bytes between the backends and the rings.
   reactor.addService([] { return serviceSerialInterrupts(); }, true);
 
@@ -234,7 +241,7 @@ int hostMain(int argc, char** argv) {
   writeShutdownData();
   kernel.stopKernel();
   closeChannels();
-  platform::logEvent(platform::kHostEvent, "stop");
+  platform::logEvent(platform::kHostEvent, "stop", stoppedBy);
   output.stop();
   return 0;
 }

@@ -150,7 +150,9 @@ TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
   // The system's reason comes with the name.
   size_t error = log.find(" host error cannot write VELTLOG.DAT (Is a directory)\n");
   EXPECT_NE(error, std::string::npos) << log;
-  EXPECT_GT(log.find(" host stop\n"), error) << log;
+  size_t stop = log.find(" host stop signal=SIGTERM pid=");
+  EXPECT_NE(stop, std::string::npos) << log;
+  EXPECT_GT(stop, error) << log;
 }
 
 // A USERID.DAT cut off in the middle of a record (a damaged disk, a copy

@@ -46,7 +46,8 @@ extern const std::vector<std::string> kOneCallEvents;
 
 // Checks (with gtest assertions) that the run went through, ended with
 // status 0, and that its log is exactly kOneCallEvents in well-formed lines
-// without an escape sequence; returns the lines.
+// without an escape sequence, the stop line naming the test's SIGTERM;
+// returns the lines.
 std::vector<EventLine> checkOneCallRun(const ServiceRun& run);
 
 }  // namespace velt::itest
