@@ -1,8 +1,12 @@
 #include "platform/event_log.h"
 
+#include <limits.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/sjis.h"
@@ -54,20 +58,94 @@ std::string formatEventLine(std::time_t when, int channel, std::string_view keyw
   return line;
 }
 
-void EventLog::write(int channel, std::string_view keyword, std::string_view detail) {
-  std::string line = formatEventLine(clock_.now(), channel, keyword, detail);
-  line += '\n';
-  // One write per line: lines of an appended file never interleave.
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ++lost_;
-      return;
-    }
-    done += static_cast<size_t>(n);
+namespace {
+
+enum class Room { Now, NotNow, Never };
+
+int64_t monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Whether the descriptor takes a write without waiting: a pipe or a socket
+// that says so takes at least PIPE_BUF bytes, a file or a terminal always
+// does. A reader that is gone, or no descriptor, never will.
+Room roomFor(int fd, int timeoutMs) {
+  if (fd < 0) return Room::Never;
+  pollfd p{fd, POLLOUT, 0};
+  int r;
+  do r = ::poll(&p, 1, timeoutMs);
+  while (r < 0 && errno == EINTR);
+  if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return Room::Never;
+  return (p.revents & POLLOUT) ? Room::Now : Room::NotNow;
+}
+
+// The first bytes of `pending` to write at once: whole lines up to PIPE_BUF
+// (a write a pipe then takes whole), or the first PIPE_BUF bytes of a line
+// longer than that.
+size_t chunkOf(const std::string& pending) {
+  if (pending.size() <= PIPE_BUF) return pending.size();
+  size_t end = pending.rfind('\n', PIPE_BUF - 1);
+  return end == std::string::npos ? PIPE_BUF : end + 1;
+}
+
+}  // namespace
+
+void EventLog::queue(const std::string& line) {
+  if (pending_.size() + line.size() > kMaxPendingBytes) {
+    ++lost_;
+    ++unreported_;
+    return;
   }
+  pending_ += line;
+}
+
+void EventLog::dropPending() {
+  size_t lines = 0;
+  for (char c : pending_) lines += c == '\n';
+  lost_ += lines;
+  pending_.clear();
+}
+
+bool EventLog::flush() {
+  while (!pending_.empty()) {
+    Room room = roomFor(fd_, 0);
+    if (room == Room::NotNow) return false;
+    if (room == Room::Never) {
+      dropPending();
+      break;
+    }
+    ssize_t n = ::write(fd_, pending_.data(), chunkOf(pending_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return false;
+    if (n <= 0) {
+      dropPending();
+      break;
+    }
+    pending_.erase(0, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void EventLog::write(int channel, std::string_view keyword, std::string_view detail) {
+  // What waits goes first; once it is out, the reader hears what it missed.
+  if (flush() && unreported_ > 0) {
+    std::string missed = std::to_string(unreported_) + " lines of this log were lost: its reader took nothing for a while";
+    unreported_ = 0;
+    queue(formatEventLine(clock_.now(), kHostEvent, "warning", missed) + '\n');
+  }
+  queue(formatEventLine(clock_.now(), channel, keyword, detail) + '\n');
+  flush();
+}
+
+void EventLog::finish(int timeoutMs) {
+  int64_t end = monotonicMs() + timeoutMs;
+  while (!flush()) {
+    int64_t left = end - monotonicMs();
+    if (left <= 0 || roomFor(fd_, static_cast<int>(left)) != Room::Now) break;
+  }
+  dropPending();
 }
 
 void setEventLog(EventLog* log) { currentLog = log; }

@@ -35,18 +35,39 @@ class SystemWallClock : public WallClock {
 // The channel field for the host as a whole.
 constexpr int kHostEvent = -1;
 
+// The host never waits for the log's reader: a pager left waiting or a
+// journal that hangs would otherwise stop every caller and the stop signals
+// with them. A line the descriptor does not take at once waits in memory (up
+// to kMaxPendingBytes) and goes out as soon as it does; past that, lines are
+// dropped, and once the reader takes the log again a warning line says how
+// many were lost.
 class EventLog {
  public:
-  // Writes to fd (not owned), one write per line, stamped by clock.
+  static constexpr size_t kMaxPendingBytes = 64 * 1024;
+
+  // Writes to fd (not owned), whole lines, stamped by clock.
   EventLog(int fd, WallClock& clock) : fd_(fd), clock_(clock) {}
   void write(int channel, std::string_view keyword, std::string_view detail);
-  // Lines that could not be written (a full disk, a closed pipe).
+  // Writes what waits while the descriptor takes it without waiting; true
+  // when nothing is left.
+  bool flush();
+  // At the end: waits up to timeoutMs for the reader to take what waits,
+  // then drops (and counts) the rest.
+  void finish(int timeoutMs);
+  // Lines that could not be written (a full disk, a closed pipe, a reader
+  // that took nothing for too long).
   size_t lostLines() const { return lost_; }
+  size_t pendingBytes() const { return pending_.size(); }
 
  private:
+  void queue(const std::string& line);
+  void dropPending();
+
   int fd_;
   WallClock& clock_;
+  std::string pending_;
   size_t lost_ = 0;
+  size_t unreported_ = 0;  // dropped for want of room, not yet told in the log
 };
 
 // One log line without its line end, for the time `when` in the local time

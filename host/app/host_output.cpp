@@ -7,8 +7,15 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/reactor.h"
 
 namespace velt {
+
+namespace {
+
+constexpr int kLastLinesMs = 2000;
+
+}  // namespace
 
 std::string hostUsage(const std::string& programName) {
   return "usage: " + programName + " [--console | --plain-log] [--log FILE] [environment file]\n";
@@ -84,6 +91,12 @@ bool HostOutput::start(std::string& error) {
 
 void HostOutput::attach(platform::Reactor& reactor) {
   if (screen_) terminal_.attach(reactor);
+  // Log lines a stalled reader left waiting go out after any wait once it
+  // reads again; with nothing waiting this costs nothing.
+  reactor.addService([this] {
+    if (log_) log_->flush();
+    return false;
+  });
 }
 
 void HostOutput::stop() {
@@ -93,6 +106,9 @@ void HostOutput::stop() {
   }
   if (log_) {
     platform::setEventLog(nullptr);
+    // The last lines (the stop among them) get a moment for a slow reader,
+    // not more: the stop must not wait for a reader that is gone.
+    log_->finish(kLastLinesMs);
     log_.reset();
   }
   if (logFd_ >= 0) ::close(logFd_);

@@ -1,5 +1,6 @@
 // The host without a terminal, as a service manager runs it: the plain
 // event log instead of the screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -75,6 +76,45 @@ TEST(EventLog, LogFileBesideTheConsoleScreen) {
   checkOneCallRun(run);
   // ... and the screen to standard output, as on a terminal.
   EXPECT_NE(run.output.find("VSYNC"), std::string::npos);
+}
+
+// Fills the pipe the host writes its log to (the test's end of it is read
+// only when the test waits for output) until it takes no more, as a pager
+// left waiting or a journal that hangs would leave it.
+void fillLogPipe(int hostPid) {
+  int fd = open(("/proc/" + std::to_string(hostPid) + "/fd/1").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  while (write(fd, "filler\n", 7) == 7) {
+  }
+  close(fd);
+}
+
+// Whether the process has ended (a zombie not yet waited for) within timeoutMs.
+bool endsWithin(int pid, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t name = stat.rfind(')');
+    if (name != std::string::npos && stat.size() > name + 2 && stat[name + 2] == 'Z') return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// A log reader that takes nothing holds up neither the callers nor the stop;
+// what waited reaches the reader once it reads again.
+TEST(EventLog, ReaderThatTakesNothingHoldsUpNobody) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  fillLogPipe(board.host().pid());
+  {
+    Caller caller(board.port(1));
+    ASSERT_TRUE(logIn(caller, "TARO", "taro")) << caller.all();  // the call's log line waits
+  }
+  EXPECT_TRUE(board.host().waitForOutput(" ch.1 login id=TARO", 10000)) << board.host().output();
+  fillLogPipe(board.host().pid());
+  board.host().signal(SIGTERM);
+  EXPECT_TRUE(endsWithin(board.host().pid(), 5000)) << "still running 5 s after SIGTERM";
+  EXPECT_EQ(board.stop(), 0);
 }
 
 TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {

@@ -1,6 +1,8 @@
 // The plain event log: line format, time stamps, character set and what
 // never reaches a line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -110,6 +112,84 @@ TEST(EventLog, LineThatCannotBeWrittenIsCounted) {
   EventLog log(-1, clock);
   log.write(1, "call", "");
   EXPECT_EQ(log.lostLines(), 1u);
+}
+
+// Fills the pipe's write end until it takes no more; the filler lines count.
+size_t fillPipe(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  size_t lines = 0;
+  while (::write(fd, "filler\n", 7) == 7) ++lines;
+  fcntl(fd, F_SETFL, flags);
+  return lines;
+}
+
+std::string readAll(int fd) {
+  std::string got;
+  char buf[4096];
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  fcntl(fd, F_SETFL, flags);
+  return got;
+}
+
+// A reader that takes nothing never keeps the writer waiting: lines wait in
+// memory, beyond that they are counted and dropped, and once the reader
+// reads again the waiting lines come out whole, then a warning of the loss.
+TEST(EventLog, ReaderThatTakesNothingNeverHoldsTheWriter) {
+  TimeZone zone("UTC0");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FixedClock clock;
+  EventLog log(fds[1], clock);
+  size_t filler = fillPipe(fds[1]);
+  const std::string line = "2027-01-01T00:00:00+00:00 ch.1 call speed=9600\n";
+  size_t kept = EventLog::kMaxPendingBytes / line.size();
+  for (size_t i = 0; i < kept + 5; ++i) log.write(1, "call", "speed=9600");  // would block without the queue
+  EXPECT_EQ(log.pendingBytes(), kept * line.size());
+  EXPECT_EQ(log.lostLines(), 5u);
+
+  std::string got;
+  for (int round = 0; round < 100 && log.pendingBytes() > 0; ++round) {
+    got += readAll(fds[0]);
+    log.flush();
+  }
+  got += readAll(fds[0]);
+  EXPECT_EQ(got.size(), filler * 7 + kept * line.size());
+  EXPECT_EQ(got.substr(filler * 7), [&] {
+    std::string want;
+    for (size_t i = 0; i < kept; ++i) want += line;
+    return want;
+  }());
+  log.write(kHostEvent, "stop", "");
+  EXPECT_EQ(readAll(fds[0]),
+            "2027-01-01T00:00:00+00:00 host warning 5 lines of this log were lost: its reader took nothing for a "
+            "while\n"
+            "2027-01-01T00:00:00+00:00 host stop\n");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// At the end the writer waits a moment for the reader, then gives up.
+TEST(EventLog, FinishGivesUpOnAReaderThatTakesNothing) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  FixedClock clock;
+  EventLog log(fds[1], clock);
+  fillPipe(fds[1]);
+  log.write(kHostEvent, "stop", "");
+  timespec start{}, end{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  log.finish(300);
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  double waited = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+  EXPECT_GE(waited, 0.25);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(log.lostLines(), 1u);
+  EXPECT_EQ(log.pendingBytes(), 0u);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
