@@ -122,7 +122,9 @@ std::vector<EventLine> checkOneCallRun(const ServiceRun& run) {
   EXPECT_TRUE(bad.empty()) << "not log lines:\n" << (bad.empty() ? "" : bad.front()) << "\nlog:\n" << run.log;
   EXPECT_EQ(keyWords(lines), kOneCallEvents) << run.log;
   // The stop line names the signal and who sent it: this test.
-  if (!lines.empty()) EXPECT_EQ(lines.back().detail, "signal=SIGTERM pid=" + std::to_string(getpid())) << run.log;
+  if (!lines.empty()) {
+    EXPECT_EQ(lines.back().detail, "signal=SIGTERM pid=" + std::to_string(getpid())) << run.log;
+  }
   EXPECT_EQ(run.log.find('\x1b'), std::string::npos);  // no screen painting
   return lines;
 }
