@@ -117,6 +117,41 @@ TEST(EventLog, ReaderThatTakesNothingHoldsUpNobody) {
   EXPECT_EQ(board.stop(), 0);
 }
 
+// Waits until the file holds the text, reading the host's output meanwhile.
+bool fileGets(HostProcess& host, const std::string& path, const std::string& text, int timeoutMs = 10000) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    if (fileExists(path) && readFile(path).find(text) != std::string::npos) return true;
+    host.waitForOutput("\x01never", 50);
+  }
+  return false;
+}
+
+// logrotate's copytruncate copies the log file and then cuts it to nothing
+// under the running host: the next lines must start the file, with no hole
+// where the old lines were.
+TEST(EventLog, LogFileCutByCopytruncateGetsTheNextLinesFromItsStart) {
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  const std::string logFile = dir.file("host.log");
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--log", logFile, "VELT.CFG"}, dir.path()));
+  ASSERT_TRUE(fileGets(host, logFile, " ch.3 open ")) << readFile(logFile);
+  ASSERT_EQ(truncate(logFile.c_str(), 0), 0);
+  {
+    Caller caller(ports[1]);
+    ASSERT_TRUE(caller.expect("User_ID :"));
+  }
+  ASSERT_TRUE(fileGets(host, logFile, " ch.1 hangup ")) << readFile(logFile);
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> lines = parseEventLog(readFile(logFile), bad);
+  EXPECT_TRUE(bad.empty()) << readFile(logFile);
+  std::vector<std::string> want = {"ch.1 call", "ch.1 hangup", "host stop"};
+  EXPECT_EQ(keyWords(lines), want) << readFile(logFile);
+}
+
 TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {
   TempDir dir;
   HostProcess host;
