@@ -1,5 +1,6 @@
 // Running one operator command from the console while the host goes on.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,9 +8,11 @@
 #include <cerrno>
 #include <string>
 
+#include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/terminal/message_editor.h"
 #include "platform/console.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_console.h"
 
 namespace velt {
@@ -17,6 +20,9 @@ namespace velt {
 namespace {
 
 constexpr uint16_t kPollTicks = 2;
+// How long a command gets to end after the SIGHUP a stop of the host sends
+// it, before it is killed.
+constexpr uint16_t kHangUpTicks = 3 * platform::kTicksPerSecond;
 
 std::string interpreterPath() {
   for (const char* name : {"COMSPEC", "SHELL"}) {
@@ -27,13 +33,25 @@ std::string interpreterPath() {
 }
 
 // Waits for the child without blocking the kernel: the other lines keep
-// being served while the command runs.
+// being served while the command runs. A stop of the host does not wait for
+// the operator to leave his shell: the command hears SIGHUP, as from a
+// terminal that was closed, and is killed if it is still there after a
+// few seconds.
 void waitForChild(pid_t pid) {
+  uint16_t hungUpAt = 0;
+  bool hungUp = false;
   for (;;) {
     int status = 0;
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) return;
     if (r < 0 && errno != EINTR) return;
+    if ((systemFlags & kSysStop) && !hungUp) {
+      kill(pid, SIGHUP);
+      hungUp = true;
+      hungUpAt = tickCount();
+    } else if (hungUp && static_cast<uint16_t>(tickCount() - hungUpAt) >= kHangUpTicks) {
+      kill(pid, SIGKILL);
+    }
     sleepTicks(kPollTicks);
   }
 }
@@ -51,6 +69,9 @@ int runOperatorCommand(const char* commandLine) {
   if (terminal) terminal->suspend();
   pid_t pid = fork();
   if (pid == 0) {
+    // The host holds the stop signals back for its own descriptor; the
+    // command gets them as any program does (Ctrl-C ends what runs in it).
+    platform::restoreSignalDefaults();
     execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
     int error = errno;
     ssize_t ignored = write(report[1], &error, sizeof error);

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/integration/demo_board.h"
@@ -96,6 +98,16 @@ const StopCase kCases[] = {
       {true, "TARO\r", "Title:"},
       {true, "stopping\r", ""}}},
     {"ConsoleStopBox", SIGTERM, {{true, "Q", "終了します"}}},
+    // The operator's shell: Ctrl-C (SIGINT) ends what runs in it, and a stop
+    // of the host ends the shell too instead of waiting for its exit.
+    {"ConsoleOperatorShell",
+     SIGTERM,
+     {{true, "L", "User_ID"},
+      {true, "SYSOP\r", "PassWord:"},
+      {true, "sysop\r", "Command?"},
+      {true, "SHELL\r", ""},
+      {true, "echo st\"\"arted\r", "started"},
+      {true, "grep SigBlk /proc/self/status\r", "SigBlk:\t0000000000000000"}}},
     {"ConsoleMonitorChoice", SIGINT, {{true, "M", "\x1b[7;8H\x1b[33;7m 1"}}},  // the cursor on line 1
     {"CallerPassword", SIGTERM, {{false, "", "User_ID :"}, {false, "TARO\r", "PassWord:"}}},
     {"CallerMenu", SIGHUP, lineLoggedIn({})},
@@ -113,8 +125,29 @@ const StopCase kCases[] = {
 
 class StopSignal : public ::testing::TestWithParam<StopCase> {};
 
+// The operator's shell is the one COMSPEC names, whatever the test runs in:
+// bash, which hands its children the signal mask it was started with.
+class ShellForTheOperator {
+ public:
+  ShellForTheOperator() {
+    const char* old = getenv("COMSPEC");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("COMSPEC", "/bin/bash", 1);
+  }
+  ~ShellForTheOperator() {
+    if (had_) setenv("COMSPEC", old_.c_str(), 1);
+    else unsetenv("COMSPEC");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 TEST_P(StopSignal, StopsTheHostInAFewSecondsAndWritesItsFiles) {
   const StopCase& c = GetParam();
+  ShellForTheOperator shell;
   TempDir dir;
   int ports[4] = {};
   ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
