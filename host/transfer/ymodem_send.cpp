@@ -18,6 +18,32 @@ enum class Variant { None, Ymodem, YmodemG };
 constexpr size_t kHeaderBlockSize = kShortBlockData + 5;
 // How many answers an end of batch looks at before it stops asking.
 constexpr int kEndRounds = 8;
+// A receiver may empty its input just after it sends a request (lrzsz's rb
+// does, for each "C" and "G"), and an answer that came in between is gone.
+// The header, the first block and the empty header, each sent on a request,
+// go this long after it (about 0.1 s), when the receiver is done with that.
+constexpr uint16_t kRequestSettleTicks = 6;
+
+void settleAfterRequest(TransferLine& line) { waitTicks(line, kRequestSettleTicks); }
+
+// After its ACK of the header a YMODEM receiver asks for the data with
+// another "C" (lrzsz's rb opens its file in between): a first block sent on
+// the ACK alone can arrive just in time to be thrown away with the request,
+// and then each side waits for the other. The data starts on that request,
+// or after kBatchEndTicks for a receiver that does not ask.
+int awaitDataRequest(TransferLine& line) {
+  for (int round = 0; round < kEndRounds; ++round) {
+    int b = receiveByte(line, kBatchEndTicks);
+    if (line.lineLost()) return kTransferLineLost;
+    if (b == kCan) return kTransferCancelled;
+    if (b < 0) break;
+    if (b == kStartCrc) {
+      settleAfterRequest(line);
+      break;
+    }
+  }
+  return kTransferDone;
+}
 
 // Sends the header until the receiver takes it and sets the variant it asked
 // for. 0; kTransferCancelled on CAN, kTransferSilent or kTransferLineLost.
@@ -29,6 +55,7 @@ int offerHeader(TransferLine& line, const uint8_t* header, Variant& variant) {
     if (b == kCan) return kTransferCancelled;
     if (silence.tooLong(b) && !line.lineLost()) return endSilentTransfer(line);
     if (b == kStartStreaming) {
+      settleAfterRequest(line);
       // A YMODEM-g receiver asks again once it has the header.
       if (variant == Variant::YmodemG) return kTransferDone;
       line.sendRaw(header, kHeaderBlockSize);
@@ -36,10 +63,11 @@ int offerHeader(TransferLine& line, const uint8_t* header, Variant& variant) {
     } else if (b == kStartCrc) {
       // A YMODEM receiver acknowledges the header; another "C" before that
       // means it did not get it.
+      settleAfterRequest(line);
       line.sendRaw(header, kHeaderBlockSize);
       variant = Variant::Ymodem;
     } else if (b == kAck && variant == Variant::Ymodem) {
-      return kTransferDone;
+      return awaitDataRequest(line);
     } else if (b == kNak) {
       line.sendRaw(header, kHeaderBlockSize);
     }
@@ -77,6 +105,7 @@ int sendData(TransferLine& line, int file, uint32_t fileLength, bool acknowledge
       n = kShortBlockData;
     }
     size_t length = buildBlock(block.data(), number, data.data(), n, kModeCrc);
+    const bool firstBlock = number == 1;
     ++number;
     line.sendRaw(block.data(), length);
 
@@ -101,6 +130,12 @@ int sendData(TransferLine& line, int file, uint32_t fileLength, bool acknowledge
         case kCan:
           return kTransferCancelled;
         case kStartCrc:
+          // A receiver that still asks for the data did not get the first
+          // block (or threw it away): it goes again.
+          if (acknowledged && firstBlock) {
+            settleAfterRequest(line);
+            line.sendRaw(block.data(), length);
+          }
           acknowledged = true;
           break;
         case kStartStreaming:
@@ -123,6 +158,7 @@ void sendEndOfBatch(TransferLine& line) {
   std::array<uint8_t, kHeaderBlockSize> block{};
   buildEndOfBatchData(data.data());
   buildBlock(block.data(), 0, data.data(), kShortBlockData, kModeCrc);
+  settleAfterRequest(line);
   line.sendRaw(block.data(), block.size());
   for (int round = 0; round < kEndRounds && !line.lineLost(); ++round) {
     int b = receiveByte(line, kBatchEndTicks);

@@ -37,7 +37,22 @@ struct YReceiverScript {
   std::set<int> nakOnce;       // data blocks NAKed on their first arrival
   int cancelAtBlock = 0;
   bool cancelBeforeRequest = false;
+  // After its ACK of the header the receiver takes a moment (it opens its
+  // file) before it asks for the data, and empties its input as it asks:
+  // what came before that request is lost.
+  bool slowDataRequest = false;
+  // The receiver empties its input a moment after each request, as lrzsz's
+  // rb does when it is held up between the two: an answer that came at once
+  // is lost.
+  bool emptiesAfterRequest = false;
+  // Asked for the first block or the empty header, the receiver that hears
+  // nothing asks again, up to kAsksMax times.
+  bool asksAgain = false;
 };
+
+constexpr int kAsksMax = 5;
+constexpr uint16_t kAskAgainTicks = 14 * platform::kTicksPerSecond;  // as lrzsz's rb
+constexpr uint16_t kEmptyAfterTicks = 2;
 
 struct YReceiverLog {
   int headers = 0;
@@ -48,7 +63,34 @@ struct YReceiverLog {
   int eots = 0;
   bool emptyHeader = false;  // the batch was closed with the empty header
   bool finished = false;
+  int asksAgain = 0;         // requests repeated after silence
 };
+
+// Lets `ticks` pass without reading, then drops what came meanwhile.
+void peerPauseAndEmpty(MemoryEnd& end, uint16_t ticks) {
+  uint16_t start = tickCount();
+  while (static_cast<uint16_t>(tickCount() - start) < ticks && !end.lineLost()) yield();
+  end.input.clear();
+}
+
+// Sends a request ("C" or "G"), and with emptiesAfterRequest drops what
+// comes within kEmptyAfterTicks of it.
+void ask(MemoryEnd& end, const YReceiverScript& script, uint8_t request) {
+  peerSend(end, request);
+  if (script.emptiesAfterRequest) peerPauseAndEmpty(end, kEmptyAfterTicks);
+}
+
+// The next byte after a request; with asksAgain, silence brings the request
+// again.
+int answerTo(MemoryEnd& end, const YReceiverScript& script, YReceiverLog& log, uint8_t request, uint16_t timeout) {
+  if (!script.asksAgain) return peerByte(end, timeout);
+  for (int asked = 1;; ++asked) {
+    int b = peerByte(end, kAskAgainTicks);
+    if (b >= 0 || asked == kAsksMax) return b;
+    ++log.asksAgain;
+    ask(end, script, request);
+  }
+}
 
 void ymodemReceiver(MemoryEnd& end, const YReceiverScript& script, YReceiverLog& log) {
   const uint8_t request = script.streaming ? 'G' : 'C';
@@ -56,22 +98,23 @@ void ymodemReceiver(MemoryEnd& end, const YReceiverScript& script, YReceiverLog&
     peerSend(end, kCan);
     return;
   }
-  peerSend(end, request);
+  ask(end, script, request);
   if (script.doubleRequest) peerSend(end, request);
   // Header.
-  int b = peerByte(end, 2000);
+  int b = answerTo(end, script, log, request, 2000);
   if (b != kSoh) return;
   Bytes block;
   if (!testing::peerBlock(end, b, true, block) || !testing::blockIntact(block, true) || block[1] != 0) return;
   ++log.headers;
   log.headerData.assign(block.begin() + 3, block.begin() + 131);
   peerSend(end, kAck);
-  peerSend(end, request);
+  if (script.slowDataRequest) peerPauseAndEmpty(end, 30);
+  ask(end, script, request);
 
   std::set<int> naked;
   int expected = 1;
   for (;;) {
-    b = peerByte(end, 2000);
+    b = expected == 1 ? answerTo(end, script, log, request, 2000) : peerByte(end, 2000);
     if (b < 0) return;
     if (b == kEot) break;
     if (b != kSoh && b != kStx) continue;
@@ -121,8 +164,8 @@ void ymodemReceiver(MemoryEnd& end, const YReceiverScript& script, YReceiverLog&
     log.finished = true;
     return;
   }
-  peerSend(end, request);
-  b = peerByte(end, 2000);
+  ask(end, script, request);
+  b = answerTo(end, script, log, request, 2000);
   if (b != kSoh) return;
   if (!testing::peerBlock(end, b, true, block) || !testing::blockIntact(block, true)) return;
   log.emptyHeader = block[1] == 0 && Bytes(block.begin() + 3, block.begin() + 131) == Bytes(128, 0);
@@ -314,6 +357,44 @@ TEST_F(YmodemSendFixture, LostLineWhileWaitingForARequest) {
                   }));
   EXPECT_EQ(result, kTransferLineLost);
   EXPECT_TRUE(link.host.sent.empty());
+}
+
+// A receiver that empties its input as it asks for the data, or just after
+// each request, gets the file and the end of the batch without having to
+// ask twice; one whose first block was lost on the way asks again with "C"
+// and gets it.
+TEST_F(YmodemSendFixture, ReceiverThatEmptiesItsInputOrAsksAgainGetsTheFileAndTheEnd) {
+  constexpr size_t kBlock = 133;  // a 128-byte block with its CRC
+  struct Case {
+    const char* what;
+    bool slowDataRequest;
+    bool emptiesAfterRequest;
+    size_t dropFrom;  // the first sent byte lost on the way, with the block it starts
+    int asksAgain;
+  };
+  const Case cases[] = {
+      {"input emptied at the data request", true, false, SIZE_MAX, 0},
+      {"input emptied just after each request", false, true, SIZE_MAX, 0},
+      {"first block lost", false, false, kBlock, 1},
+  };
+  Bytes content = testing::patternBytes(600);
+  prepare(content);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopRun one;
+    YReceiverScript script;
+    script.slowDataRequest = c.slowDataRequest;
+    script.emptiesAfterRequest = c.emptiesAfterRequest;
+    script.asksAgain = true;
+    one.link.host.filter = [&c](size_t index, uint8_t&) { return index < c.dropFrom || index >= c.dropFrom + kBlock; };
+    downloadAlone(one, script);
+    ASSERT_TRUE(one.engineDone);
+    EXPECT_EQ(one.result, kTransferDone);
+    EXPECT_EQ(one.log.data, padded(content, 640));
+    EXPECT_TRUE(one.log.emptyHeader);
+    EXPECT_TRUE(one.log.finished);
+    EXPECT_EQ(one.log.asksAgain, c.asksAgain);
+  }
 }
 
 // After the EOT the sender takes the receiver's answer: a NAK brings the
