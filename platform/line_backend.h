@@ -75,6 +75,9 @@ struct LineConfig {
   bool explicitBitRate = false;
   // Serial: hardware flow control with RTS/CTS (option "rtscts").
   bool rtsCts = false;
+  // Serial: software flow control with XON/XOFF (option "xonxoff"), both
+  // ways; off for the length of a file transfer, whose data holds those bytes.
+  bool xonXoff = false;
   // Ssh: the host key file; set by the host from its data directory.
   std::string hostKeyPath;
   // Where it came from: LINES.CFG line number, 0 for a default.

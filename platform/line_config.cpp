@@ -7,7 +7,7 @@
 //
 // Fields are separated by blanks; "#" starts a comment. Options, in any
 // order: utf8 or sjis (the callers' character set), a bit rate, for serial
-// lines rtscts, and for telnet and ssh lines auto (each call finds out the
+// lines rtscts and xonxoff, and for telnet and ssh lines auto (each call finds out the
 // caller's character set; utf8 or sjis beside it is the fallback).
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,6 +116,8 @@ std::string parseLine(const std::vector<std::string_view>& f, int ch1SpeedCode, 
       config.autoCharset = true;
     } else if (option == "rtscts" && config.kind == LineKind::Serial) {
       config.rtsCts = true;
+    } else if (option == "xonxoff" && config.kind == LineKind::Serial) {
+      config.xonXoff = true;
     } else if (parseNumber(option, rate)) {
       bool ok = config.kind == LineKind::Serial ? serialSpeedSupported(rate) : rate > 0 && rate <= kMaxNetworkBitRate;
       if (!ok) return "通信速度 " + option + " が正しくありません";

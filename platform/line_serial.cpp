@@ -37,6 +37,9 @@ bool termiosSpeed(uint32_t rate, speed_t& code) {
 // and DSR on, no ring.
 constexpr int kAssumedLines = TIOCM_CAR | TIOCM_CTS | TIOCM_DSR;
 
+constexpr cc_t kXon = 0x11;
+constexpr cc_t kXoff = 0x13;
+
 // How often the path of a device that went away is tried again.
 constexpr uint64_t kReopenIntervalMs = 1000;
 
@@ -90,6 +93,13 @@ bool SerialLine::openDevice(std::string& error) {
   // the device up under us.
   t.c_cflag |= CS8 | CREAD | CLOCAL | HUPCL;
   if (config_.rtsCts) t.c_cflag |= CRTSCTS;
+  if (config_.xonXoff) {
+    // The kernel obeys the caller's XOFF and XON, and sends them itself
+    // while its input buffer is full.
+    t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTOP] = kXoff;
+    t.c_cc[VSTART] = kXon;
+  }
   // VMIN 1: a read with nothing waiting fails with EAGAIN instead of
   // returning 0, which is kept to mean that the device has hung up.
   t.c_cc[VMIN] = 1;
@@ -147,6 +157,40 @@ bool SerialLine::serviceDevice(uint64_t nowMs) {
   return true;
 }
 
+// A file transfer's data holds every byte value, XON and XOFF too: for its
+// length they are data, not flow control.
+void SerialLine::setBinary(bool on) {
+  TtyLine::setBinary(on);
+  binary_ = on;
+  if (config_.xonXoff) applySoftwareFlow(!on);
+}
+
+void SerialLine::applySoftwareFlow(bool on) {
+  termios t{};
+  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) return;
+  if (on) {
+    t.c_iflag |= IXON | IXOFF;
+  } else {
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  }
+  ::tcsetattr(fd_, TCSANOW, &t);
+}
+
+// A caller who sent XOFF and left must not hold the output of the next
+// call: it flows again when a call ends and when the host hangs up. (The
+// kernel restarts output held by XOFF when XON/XOFF is switched off; a
+// tcflow restart only undoes its own stop.)
+void SerialLine::releaseOutput() {
+  if (fd_ < 0 || !config_.xonXoff || binary_) return;
+  applySoftwareFlow(false);
+  applySoftwareFlow(true);
+}
+
+void SerialLine::inputDiscarded() {
+  TtyLine::inputDiscarded();
+  releaseOutput();
+}
+
 void SerialLine::applyRate(uint32_t bitsPerSecond) {
   speed_t code;
   if (fd_ < 0 || !termiosSpeed(bitsPerSecond, code)) return;
@@ -168,7 +212,10 @@ void SerialLine::setModemLine(int line, bool on) {
   ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
-void SerialLine::dtrChanged(bool on) { setModemLine(TIOCM_DTR, on); }
+void SerialLine::dtrChanged(bool on) {
+  setModemLine(TIOCM_DTR, on);
+  if (!on) releaseOutput();
+}
 
 void SerialLine::rtsChanged(bool on) {
   // With hardware flow control the kernel drives RTS from its own buffer;

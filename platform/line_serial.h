@@ -40,6 +40,7 @@ class SerialLine : public TtyLine {
   uint8_t signals() override;
   void setBitRate(uint32_t bitsPerSecond) override;
   void readyForCall() override { holdReopen_ = false; }
+  void setBinary(bool on) override;
   bool takeRenewed() override { return std::exchange(renewed_, false); }
 
  protected:
@@ -48,11 +49,14 @@ class SerialLine : public TtyLine {
   bool dataSetReady() const override;
   bool serviceDevice(uint64_t nowMs) override;
   void onHangUpEvent() override;
+  void inputDiscarded() override;
 
  private:
   bool openDevice(std::string& error);
   bool deviceBack() const;
   void applyRate(uint32_t bitsPerSecond);
+  void applySoftwareFlow(bool on);
+  void releaseOutput();
   void setModemLine(int line, bool on);
   int modemLines() const;
 
@@ -60,6 +64,7 @@ class SerialLine : public TtyLine {
   bool gone_ = false;          // the device went away; fd_ is closed
   bool holdReopen_ = false;    // the call it ended is not over for the host yet
   bool renewed_ = false;       // opened again since the host last asked
+  bool binary_ = false;        // a file transfer is on: XON and XOFF are data
   uint64_t lastTryMs_ = 0;
   PathIdentity openedPath_;    // the path when the device was last opened
   mutable uint64_t linesReadMs_ = UINT64_MAX;

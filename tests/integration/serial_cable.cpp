@@ -46,10 +46,10 @@ void SocatCable::pull(int sig) {
   pid_ = -1;
 }
 
-SerialDemoBoard::SerialDemoBoard(bool direct, const std::string& rate)
+SerialDemoBoard::SerialDemoBoard(bool direct, const std::string& options)
     : cable_(dir_.file("ttyHost"), dir_.file("ttyCaller")) {
   if (!writeDemoBoard(dir_, "tcp", "sjis", "", ports_)) return;
-  writeFile(dir_.file("LINES.CFG"), "1 serial " + cable_.hostEnd() + " " + rate + "\n2 tcp 127.0.0.1:" +
+  writeFile(dir_.file("LINES.CFG"), "1 serial " + cable_.hostEnd() + " " + options + "\n2 tcp 127.0.0.1:" +
                                         std::to_string(ports_[2]) + " sjis\n3 tcp 127.0.0.1:" +
                                         std::to_string(ports_[3]) + " sjis\n");
   std::string cfg = readFile(dir_.file("VELT.CFG"));
@@ -66,6 +66,36 @@ bool greeted(PtyCaller& caller, int timeoutMs) {
     if (caller.expect("User_ID :", 1000)) return true;
   }
   return false;
+}
+
+}  // namespace velt::itest
+
+namespace velt::itest {
+
+int runOnDevice(const std::string& device, const std::vector<std::string>& argv, const std::string& dir,
+                int timeoutMs) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (fd < 0 || chdir(dir.c_str()) != 0) _exit(120);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    if (null >= 0) dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(121);
+  }
+  for (int64_t end = nowMs() + timeoutMs; nowMs() < end; usleep(20000)) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
 }
 
 }  // namespace velt::itest

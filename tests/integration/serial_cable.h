@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "tests/integration/demo_board.h"
 #include "tests/integration/host_process.h"
@@ -37,18 +38,19 @@ class SocatCable {
 };
 
 // The demo board with channel 1 a serial line (`serial <dir>/ttyHost
-// <rate>`) on one end of a socat cable, direct or behind the modem the
+// <options>`, a rate and flow control) on one end of a socat cable, direct or behind the modem the
 // caller's end plays, and channels 2 and 3 the demo's answering tcp lines;
 // the host runs on it without a terminal, so its output is the event log.
 class SerialDemoBoard {
  public:
-  explicit SerialDemoBoard(bool direct = true, const std::string& rate = "38400");
+  explicit SerialDemoBoard(bool direct = true, const std::string& options = "38400");
   bool ready() const { return ready_; }
   SocatCable& cable() { return cable_; }
   const std::string& callerEnd() const { return cable_.callerEnd(); }
   int port(int channel) const { return ports_[channel]; }
   std::string data(const std::string& name) const { return dir_.file("DATA/" + name); }
   std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& dir() const { return dir_.path(); }
   HostProcess& host() { return host_; }
 
  private:
@@ -63,5 +65,11 @@ class SerialDemoBoard {
 // busy ending the last call, or waiting for its device); false when no
 // greeting came within timeoutMs.
 bool greeted(PtyCaller& caller, int timeoutMs = 20000);
+
+// Runs a terminal program (lrzsz's sb, rb ...) in dir with the device as its
+// standard input and output, as it would run on a serial port; its exit
+// status, or -1 when it had to be killed after timeoutMs.
+int runOnDevice(const std::string& device, const std::vector<std::string>& argv, const std::string& dir,
+                int timeoutMs = 60000);
 
 }  // namespace velt::itest

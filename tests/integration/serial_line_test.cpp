@@ -214,3 +214,103 @@ TEST(SerialCableModem, IsSetUpAgainWhenItsDeviceComesBack) {
 
 }  // namespace
 }  // namespace velt::itest
+
+namespace velt::itest {
+namespace {
+
+constexpr char kXon = 0x11;
+constexpr char kXoff = 0x13;
+
+// Logs TARO in on a direct serial line; false when a prompt did not come.
+bool logInOnCable(PtyCaller& caller) {
+  if (!greeted(caller)) return false;
+  caller.send("TARO\r");
+  if (!caller.expect("PassWord:")) return false;
+  caller.send("taro\r");
+  return caller.expect("Command?");
+}
+
+// A terminal that sends XOFF on a line with the option xonxoff: the host's
+// output waits until XON, and then all of it comes; neither byte reaches
+// the call as a key. The next call starts with the output flowing.
+TEST(SerialXonXoff, XoffHoldsTheOutputUntilXon) {
+  VELT_NEED_SOCAT();
+  SerialDemoBoard board(true, "38400 xonxoff");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  PtyCaller taro(board.callerEnd());
+  ASSERT_TRUE(logInOnCable(taro)) << taro.all();
+  taro.send(std::string(1, kXoff));
+  usleep(300000);
+  taro.send("HELP\r");
+  EXPECT_FALSE(taro.expect("HELP", 1500)) << "output went on after XOFF: " << taro.all();
+  taro.send(std::string(1, kXon));
+  // The help text's last line, which holds no macro, ends the display.
+  std::string help = readFile(board.data("HELP.TXT"));
+  ASSERT_GT(help.size(), 4u);
+  std::string lastLine = help.substr(help.rfind("\r\n", help.size() - 3) + 2);
+  EXPECT_TRUE(taro.expect("HELP\r\n", 10000)) << taro.all();
+  EXPECT_TRUE(taro.expect(lastLine, 10000)) << taro.all();
+  EXPECT_TRUE(taro.expect("Command?", 10000)) << taro.all();
+  // A caller who leaves with the output held does not hold the next call's.
+  taro.send(std::string(1, kXoff) + "BYE\r");
+  EXPECT_TRUE(board.host().waitForOutput("ch.1 logout id=TARO", 10000)) << board.host().output();
+  EXPECT_TRUE(greeted(taro)) << taro.all();
+}
+
+// Every byte value, neighbours differing: XON, XOFF and CAN travel inside
+// the data.
+std::string everyByte(size_t n) {
+  std::string b(n, '\0');
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+  return b;
+}
+
+// On an xonxoff line a file transfer's data is data: YMODEM up with sb and
+// down with rb, over the serial line, byte for byte.
+TEST(SerialXonXoff, TransfersPassXonAndXoffAsData) {
+  VELT_NEED_SOCAT();
+  VELT_NEED_LRZSZ();
+  SerialDemoBoard board(true, "38400 xonxoff");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  TempDir files;
+  std::string data = everyByte(30000);
+  writeFile(files.file("Flow.Bin"), data);
+  PtyCaller taro(board.callerEnd());
+  ASSERT_TRUE(logInOnCable(taro)) << taro.all();
+  taro.send("FREE\r");
+  ASSERT_TRUE(taro.expect("/Command?(?:Help):"));
+  taro.send("U\r");
+  ASSERT_TRUE(taro.expect("Title:"));
+  taro.send("flow\r");
+  ASSERT_TRUE(taro.expect("です。"));  // the editor's heading
+  taro.send("a file\r/ES\r");
+  ASSERT_TRUE(taro.expect("Mode:"));
+  taro.send("2\r");
+  ASSERT_TRUE(taro.expect("ctrl-X です.\r\n")) << taro.all();
+  EXPECT_EQ(runOnDevice(board.callerEnd(), {"/usr/bin/sb", "-q", "Flow.Bin"}, files.path()), 0);
+  // The host's words after the transfer may have gone to sb; a key goes on.
+  usleep(500000);
+  taro.send("\r");
+  ASSERT_TRUE(taro.expect("このファイルを登録しますか？(Yes/No):")) << taro.all();
+  taro.send("Y\r");
+  ASSERT_TRUE(taro.expect("/Command?(?:Help):", 20000)) << taro.all();
+  EXPECT_TRUE(board.host().waitForOutput("ch.1 upload name=Flow.Bin bytes=30000 result=ok", 5000))
+      << board.host().output();
+
+  TempDir got;
+  taro.send("DOW 1\r");
+  ASSERT_TRUE(taro.expect("このファイルをダウンロードしますか？(Yes/[No]):")) << taro.all();
+  taro.send("Y\r");
+  ASSERT_TRUE(taro.expect("Mode:"));
+  taro.send("2\r");
+  ASSERT_TRUE(taro.expect("ctrl-X です.\r\n")) << taro.all();
+  EXPECT_EQ(runOnDevice(board.callerEnd(), {"/usr/bin/rb", "-q"}, got.path()), 0);
+  EXPECT_TRUE(board.host().waitForOutput("ch.1 download name=Flow.Bin bytes=30000 result=ok", 10000))
+      << board.host().output();
+  std::string back = readFile(got.file("Flow.Bin"));
+  EXPECT_EQ(back.size(), data.size());
+  EXPECT_TRUE(back == data) << "the file came back changed";
+}
+
+}  // namespace
+}  // namespace velt::itest

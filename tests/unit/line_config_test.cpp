@@ -33,6 +33,7 @@ TEST(LinesConfig, ReadsKindsAddressesAndOptions) {
       "   # an indented comment\n"
       "2\ttcp\t0.0.0.0:2324\tsjis   # trailing comment\r\n"
       "3          serial  /dev/ttyUSB0       38400 rtscts\n"
+      "12         serial  /dev/ttyS0         XonXoff\n"
       "4          pty     /tmp/velt-line4\n"
       "5          TCP     2330  4800 utf8\n"
       "6          telnet  [::1]:2331 SJIS\n"
@@ -60,6 +61,9 @@ TEST(LinesConfig, ReadsKindsAddressesAndOptions) {
   EXPECT_EQ(c[3].bitRate, 38400u);
   EXPECT_TRUE(c[3].explicitBitRate);
   EXPECT_TRUE(c[3].rtsCts);
+  EXPECT_FALSE(c[3].xonXoff);
+  EXPECT_TRUE(c[12].xonXoff);
+  EXPECT_FALSE(c[12].rtsCts);
   EXPECT_EQ(c[3].charset, LineCharset::Sjis);  // not telnet: Shift-JIS unless told
 
   EXPECT_EQ(c[4].kind, LineKind::Pty);
@@ -116,6 +120,7 @@ TEST(LinesConfig, BadLinesAreReportedWithTheirNumberAndStayClosed) {
       {"2 tcp host.example:23", 2, "アドレス host.example:23 が正しくありません"},
       {"2 telnet 127.0.0.1:2323 latin1", 2, "オプション latin1 が正しくありません"},
       {"2 tcp 127.0.0.1:2323 rtscts", 2, "オプション rtscts が正しくありません"},
+      {"2 pty /tmp/p xonxoff", 2, "オプション xonxoff が正しくありません"},
       {"2 serial /dev/ttyS0 12345", 2, "通信速度 12345 が正しくありません"},
       {"2 tcp 127.0.0.1:2323 0", 2, "通信速度 0 が正しくありません"},
       // The system would read each of these addresses only up to the NUL.
