@@ -141,6 +141,7 @@ void TcpLink::onListener(short /*revents*/) {
     }
     conn_ = fd;
     peer_ = peer;
+    addressCounted_ = limits_ != nullptr;
     out_.clear();
     closing_ = false;
     peerShut_ = false;
@@ -164,6 +165,16 @@ bool TcpLink::admitted(int fd, const std::string& peer) {
   ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   ::close(fd);
   return false;
+}
+
+// The connection stops counting against its address once the caller can
+// send nothing more: a caller who hangs up and calls straight back must not
+// be told that it is still connected because the host has not yet ended
+// the call it has left (the hang-up is logged before the line lets go).
+void TcpLink::releaseAddress() {
+  if (!addressCounted_) return;
+  addressCounted_ = false;
+  limits_->released(peer_);
 }
 
 void TcpLink::callerFailedLogin() {
@@ -227,6 +238,7 @@ bool TcpLink::readInput() {
     }
     if (n == 0) {
       inputEnded_ = true;
+      releaseAddress();
       updateEvents();
       owner_.callerInputEnded();
       return true;
@@ -302,7 +314,7 @@ void TcpLink::endConnection(LinkEnd how, bool orderly) {
     ::close(conn_);
   }
   conn_ = -1;
-  if (limits_) limits_->released(peer_);
+  releaseAddress();
   peer_.clear();
   out_.clear();
   closing_ = false;

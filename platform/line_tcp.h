@@ -98,6 +98,7 @@ class TcpLink {
   void refuse(int fd);
   bool admitted(int fd, const std::string& peer);
   bool readInput();
+  void releaseAddress();
   bool flush();
   // orderly: the host's hang-up with its output in the socket; the socket
   // lingers instead of closing at once.
@@ -116,6 +117,7 @@ class TcpLink {
   AddressLimits* limits_ = nullptr;
   int conn_ = -1;
   std::string peer_;             // the current connection's address, without the port
+  bool addressCounted_ = false;  // peer_ holds one of its address's connections
   short connEvents_ = 0;
   ByteQueue out_;
   bool writeBlocked_ = false;    // the last write stopped short: wait for POLLOUT

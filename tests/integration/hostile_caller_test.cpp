@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -153,8 +154,14 @@ std::string untilClosed(Caller& c) {
 }
 
 // connections-per-address: a second connection from the same address, on
-// any line, is told why and closed at once; the console notes it.
-TEST(AddressLimits, SimultaneousConnectionsPerAddress) {
+// any line, is told why and closed at once; the console notes it. Once the
+// first has gone (and the host has logged it), the address may call again
+// at once, whether the caller closed its connection or only its sending
+// side (then the host hangs the line up a moment after the log says so).
+class ConnectionsPerAddress : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConnectionsPerAddress, SecondIsRefusedAndTheAddressMayCallAgainOnceTheFirstHasGone) {
+  const bool halfClose = GetParam();
   DemoBoard board("telnet", false, "sjis", "# test\nconnections-per-address 1\n");
   ASSERT_TRUE(board.ready()) << board.host().output();
   Caller first(board.port(1));
@@ -163,13 +170,19 @@ TEST(AddressLimits, SimultaneousConnectionsPerAddress) {
   EXPECT_NE(untilClosed(second).find("Too many connections from your address."), std::string::npos) << second.all();
   EXPECT_FALSE(second.connected());
   EXPECT_TRUE(board.host().waitForOutput("127.0.0.1 ", 5000));
-  // Once the first has gone (and the host has seen it go), the address may
-  // call again.
-  first.hangUp();
+  if (halfClose) {
+    shutdown(first.fd(), SHUT_WR);
+  } else {
+    first.hangUp();
+  }
   ASSERT_TRUE(board.host().waitForOutput("ch.1 hangup", 10000)) << board.host().output();
   Caller again(board.port(2));
   EXPECT_TRUE(again.expect("User_ID :", 15000)) << again.all();
+  EXPECT_EQ(again.all().find("Too many connections"), std::string::npos) << again.all();
 }
+
+INSTANTIATE_TEST_SUITE_P(AddressLimits, ConnectionsPerAddress, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "HalfClosed" : "HungUp"); });
 
 // attempts-per-minute: the fourth call within the minute is turned away.
 TEST(AddressLimits, ConnectionAttemptsPerMinute) {
