@@ -213,6 +213,12 @@ uint32_t lineBitRate(int ch) {
   return lineDevices.bitRates[ch - 1];
 }
 
+bool lineIsTerminal(int ch) {
+  if (ch < 1 || ch > kMaxSerialLines) return false;
+  platform::LineKind kind = lineDevices.configs[ch - 1].kind;
+  return kind == platform::LineKind::Serial || kind == platform::LineKind::Pty;
+}
+
 std::string lineCallNote(int ch) {
   if (ch < 1 || ch > kMaxSerialLines || !lineDevices.ports[ch - 1]) return {};
   return lineDevices.ports[ch - 1]->callNote();

@@ -24,6 +24,9 @@ uint16_t openChannels(uint16_t speedCode, platform::Reactor& reactor, platform::
 std::string linePeerAddress(int ch);
 // The bit rate LINES.CFG (or the default) gives channel ch.
 uint32_t lineBitRate(int ch);
+// True when channel ch is a terminal line (a tty device or a pty): the
+// caller's program reads it through a terminal of its own.
+bool lineIsTerminal(int ch);
 // Closes the ports of channels 1 .. channelCount - 1.
 void closeChannels();
 // What the line of channel ch found out about its current call (the

@@ -1,6 +1,7 @@
 #include "host/transfer/channel_line.h"
 
 #include "host/core/channel.h"
+#include "host/core/open_channels.h"
 #include "host/terminal/channel_io.h"
 
 namespace velt {
@@ -24,5 +25,7 @@ bool ChannelLine::lineLost() {
 }
 
 void ChannelLine::showLine(const char* text) { pagedLine(text); }
+
+bool ChannelLine::receiverEmptiesInput() { return lineIsTerminal(currentTask()); }
 
 }  // namespace velt

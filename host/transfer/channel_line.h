@@ -15,6 +15,7 @@ class ChannelLine : public TransferLine {
   void sendRaw(const uint8_t* bytes, size_t count) override;
   bool lineLost() override;
   void showLine(const char* text) override;
+  bool receiverEmptiesInput() override;
 };
 
 }  // namespace velt

@@ -71,6 +71,11 @@ class TransferLine {
   virtual bool lineLost() = 0;
   // One line of text for the caller, with its line end.
   virtual void showLine(const char* text) = 0;
+  // True when the receiver may empty its input right after it sends a
+  // request, losing an answer that came in between: lrzsz's rb does so for
+  // each request, which matters where it reads the line through a terminal
+  // (a serial cable, a pty). Over a socket the answer cannot overtake it.
+  virtual bool receiverEmptiesInput() { return false; }
 };
 
 // The next byte, or -1 when timeoutTicks pass without one (counted from the

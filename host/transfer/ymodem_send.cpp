@@ -20,11 +20,15 @@ constexpr size_t kHeaderBlockSize = kShortBlockData + 5;
 constexpr int kEndRounds = 8;
 // A receiver may empty its input just after it sends a request (lrzsz's rb
 // does, for each "C" and "G"), and an answer that came in between is gone.
-// The header, the first block and the empty header, each sent on a request,
-// go this long after it (about 0.1 s), when the receiver is done with that.
+// Where that can happen (receiverEmptiesInput) the header, the first block
+// and the empty header, each sent on a request, go this long after it
+// (about 0.1 s), when the receiver is done with that. Elsewhere they go at
+// once: a pause there would only slow every download down.
 constexpr uint16_t kRequestSettleTicks = 6;
 
-void settleAfterRequest(TransferLine& line) { waitTicks(line, kRequestSettleTicks); }
+void settleAfterRequest(TransferLine& line) {
+  if (line.receiverEmptiesInput()) waitTicks(line, kRequestSettleTicks);
+}
 
 // After its ACK of the header a YMODEM receiver asks for the data with
 // another "C" (lrzsz's rb opens its file in between): a first block sent on

@@ -104,11 +104,14 @@ class MemoryEnd : public TransferLine {
   void sendRaw(const uint8_t* bytes, size_t count) override;
   bool lineLost() override;
   void showLine(const char* text) override { shown.emplace_back(text); }
+  bool receiverEmptiesInput() override { return emptiesInput; }
 
   // Every byte this end sent, with the tick it was sent at.
   std::vector<SentByte> sent;
   std::deque<uint8_t> input;
   std::vector<std::string> shown;
+  // What receiverEmptiesInput says: the far end reads through a terminal.
+  bool emptiesInput = false;
   // Sees each byte this end sends (its index among them and the byte);
   // returning false drops it, and it may change the byte.
   std::function<bool(size_t index, uint8_t& byte)> filter;

@@ -386,6 +386,7 @@ TEST_F(YmodemSendFixture, ReceiverThatEmptiesItsInputOrAsksAgainGetsTheFileAndTh
     script.slowDataRequest = c.slowDataRequest;
     script.emptiesAfterRequest = c.emptiesAfterRequest;
     script.asksAgain = true;
+    one.link.host.emptiesInput = true;
     one.link.host.filter = [&c](size_t index, uint8_t&) { return index < c.dropFrom || index >= c.dropFrom + kBlock; };
     downloadAlone(one, script);
     ASSERT_TRUE(one.engineDone);
@@ -394,6 +395,37 @@ TEST_F(YmodemSendFixture, ReceiverThatEmptiesItsInputOrAsksAgainGetsTheFileAndTh
     EXPECT_TRUE(one.log.emptyHeader);
     EXPECT_TRUE(one.log.finished);
     EXPECT_EQ(one.log.asksAgain, c.asksAgain);
+  }
+}
+
+// Over a socket nothing can empty what the receiver has not read yet: the
+// header, the first block and the empty header go on the request they
+// answer, without the pause a terminal line needs.
+TEST_F(YmodemSendFixture, AnswersGoAtOnceWhereTheReceiverCannotEmptyItsInput) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal);
+    LoopRun one;
+    prepare(testing::patternBytes(600));
+    YReceiverScript script;
+    one.link.host.emptiesInput = terminal;
+    downloadAlone(one, script);
+    ASSERT_TRUE(one.engineDone);
+    ASSERT_EQ(one.result, kTransferDone);
+    std::vector<uint16_t> requests = one.link.peer.ticksOf(kStartCrc);
+    std::vector<uint16_t> headers = one.link.host.ticksOf(kSoh);
+    ASSERT_GE(requests.size(), 3u);
+    ASSERT_GE(headers.size(), 3u);
+    // The header, the first block, and the empty header after the EOT.
+    const uint16_t answered[] = {headers[0], headers[1], headers.back()};
+    const uint16_t asked[] = {requests[0], requests[1], requests.back()};
+    for (int i = 0; i < 3; ++i) {
+      uint16_t delay = static_cast<uint16_t>(answered[i] - asked[i]);
+      if (terminal) {
+        EXPECT_GE(delay, 5) << i;
+      } else {
+        EXPECT_LE(delay, 1) << i;
+      }
+    }
   }
 }
 
