@@ -197,7 +197,7 @@ void NetworkLine::sendTranslated(const uint8_t* bytes, size_t count) {
 // the session's time limits.
 bool NetworkLine::serviceWire() {
   if (!callerWire_ || !link_.connected() || link_.closing()) return false;
-  size_t room = hostQueued() < kInputStagingLimit ? kInputStagingLimit - hostQueued() : 0;
+  size_t room = inputRoom();
   size_t outRoom = link_.queued() < kOutputStagingLimit ? kOutputStagingLimit - link_.queued() : 0;
   std::string data;
   wire_.clear();
@@ -211,6 +211,11 @@ bool NetworkLine::serviceWire() {
     worked = true;
   }
   return worked;
+}
+
+size_t NetworkLine::inputRoom() const {
+  size_t waiting = hostQueued() + probeTyped_.size();
+  return waiting < kInputStagingLimit ? kInputStagingLimit - waiting : 0;
 }
 
 // The wire gave up on the connection: the caller is gone.
@@ -328,6 +333,7 @@ void NetworkLine::endProbe() {
   sendTranslated(std::string(CharsetProbe::kErase));
   callBegins();
   deliver(reinterpret_cast<const uint8_t*>(typed.data()), typed.size());
+  link_.resumeInput();  // reading stopped while the held keys filled the room
 }
 
 void NetworkLine::callBegins() {

@@ -23,6 +23,11 @@
 
 namespace velt::platform {
 
+// Output the caller has not taken beyond which its bytes are no longer
+// read: the host's own output stops at the staging limit, so only replies to
+// the caller's requests (telnet options, SSH channel requests) pile up here.
+constexpr size_t kUnreadOutputLimit = 2 * kOutputStagingLimit;
+
 // DTR must stay off for a moment before the modem acts on it, as a real
 // modem's detection time (S25) demands: the driver's USART reset writes a
 // few command bytes with DTR off and must not hang up a call.
@@ -84,7 +89,12 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void callerBytes(const uint8_t* bytes, size_t count) override;
   void callerInputEnded() override;
   void callerGone(LinkEnd how) override;
-  bool wantInput() override { return !held_ && !hostQueueFull(); }
+  // The caller's bytes are read only while what they lead to has room: the
+  // host's input queue with the keys held during the character-set
+  // question, and the socket's queue, where the answers to the caller's
+  // own negotiation wait for a caller that asks and never reads.
+  bool wantInput() override { return !held_ && inputRoom() > 0 && link_.queued() < kUnreadOutputLimit; }
+  size_t inputRoom() const;
 
   // ModemLink
   void modemToHost(std::string_view bytes) override { toHost(bytes); }
