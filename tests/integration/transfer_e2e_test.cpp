@@ -513,6 +513,7 @@ struct SbCase {
   bool longBlocks;
   size_t size;
   bool ssh = false;  // the caller's terminal program runs inside OpenSSH's client on an ssh line
+  const char* rekeyEvery = nullptr;  // the client renews the session keys after this much data
 };
 
 void PrintTo(const SbCase& c, std::ostream* os) { *os << c.label; }
@@ -526,7 +527,9 @@ TEST_P(YmodemCall, UploadWithSbAndDownloadWithRb) {
   std::unique_ptr<SshClient> ssh;
   std::unique_ptr<CallerLine> caller;
   if (c.ssh) {
-    ssh = std::make_unique<SshClient>(host.port());
+    std::vector<std::string> options;
+    if (c.rekeyEvery != nullptr) options = {"-o", std::string("RekeyLimit=") + c.rekeyEvery};
+    ssh = std::make_unique<SshClient>(host.port(), "", options);
     caller = std::make_unique<CallerLine>(*ssh);
   } else {
     caller = std::make_unique<CallerLine>(host.port());
@@ -578,7 +581,8 @@ TEST_P(YmodemCall, UploadWithSbAndDownloadWithRb) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, YmodemCall,
                          ::testing::Values(SbCase{"ShortBlocks", false, 5000}, SbCase{"LongBlocks", true, 200000},
-                                           SbCase{"LongBlocksThroughSsh", true, 200000, true}),
+                                           SbCase{"LongBlocksThroughSsh", true, 200000, true},
+                                           SbCase{"LongBlocksThroughSshRenewingItsKeys", true, 200000, true, "32K"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The demo's own modem line, the default protocol set with kind 32, and
