@@ -38,6 +38,7 @@ const char* charsetName(LineCharset charset) { return charset == LineCharset::Ut
 void CharsetProbe::start(uint64_t nowMs) {
   waiting_ = true;
   late_ = false;
+  halfAnswer_ = false;
   deadlineMs_ = nowMs + kCharsetProbeWaitMs;
   column_ = 0;
   held_.clear();
@@ -60,7 +61,10 @@ void CharsetProbe::feedLate(const uint8_t* bytes, size_t count, std::string& oth
 
 void CharsetProbe::endLate(std::string& other) {
   late_ = false;
-  other += held_;
+  // Half an answer whose rest never came is dropped; bytes held since
+  // the deadline (a function key cut short) are the caller's.
+  if (!halfAnswer_) other += held_;
+  halfAnswer_ = false;
   held_.clear();
 }
 
@@ -90,12 +94,27 @@ bool CharsetProbe::parse(std::string& other) {
   int length = reportLength(held_, column);
   if (length > 0) {
     column_ = column;
+    halfAnswer_ = false;
     held_.erase(0, static_cast<size_t>(length));
     other += held_;
     held_.clear();
     return true;
   }
   if (length < 0 || held_.size() > kMaxAnswer) {
+    if (halfAnswer_) {
+      // What the terminal began before the deadline did not end as an
+      // answer: it is dropped all the same (nobody types ESC [ so soon),
+      // and the byte that broke it off is looked at afresh.
+      halfAnswer_ = false;
+      char last = held_.back();
+      held_.clear();
+      if (static_cast<uint8_t>(last) == kEsc) {
+        held_.push_back(last);
+      } else {
+        other.push_back(last);
+      }
+      return false;
+    }
     // Another escape sequence (a function key): the caller's, not ours.
     other += held_;
     held_.clear();
@@ -106,8 +125,13 @@ bool CharsetProbe::parse(std::string& other) {
 LineCharset CharsetProbe::finish(LineCharset fallback, std::string& other) {
   waiting_ = false;
   late_ = column_ == 0;
-  other += held_;
-  held_.clear();
+  // An answer the deadline cut in two (a slow link) stays held for the late
+  // watch: its rest may still come, and none of it is typing.
+  halfAnswer_ = late_ && !held_.empty();
+  if (!halfAnswer_) {
+    other += held_;
+    held_.clear();
+  }
   if (column_ == kUtf8Column) return LineCharset::Utf8;
   if (column_ == kSjisColumn) return LineCharset::Sjis;
   return fallback;

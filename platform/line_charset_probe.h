@@ -6,7 +6,8 @@
 // UTF-8 and column 3 if it decodes Shift-JIS. The probe is then erased. A
 // terminal that does not answer within a second gets the line's fallback;
 // should its answer still come (a slow link), within some seconds more, it
-// is dropped rather than taken for the caller's typing.
+// is dropped rather than taken for the caller's typing, and so is an answer
+// the deadline cut in two, whether or not its rest comes.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +38,8 @@ class CharsetProbe {
   bool feed(const uint8_t* bytes, size_t count, std::string& other);
   bool expired(uint64_t nowMs) const { return waiting_ && nowMs >= deadlineMs_; }
   // Ends the wait: the character set the answer shows, or fallback when
-  // there was none (or a column that fits neither). Bytes still held that
-  // were no answer go to other.
+  // there was none (or a column that fits neither). Half an answer stays
+  // held for the late watch.
   LineCharset finish(LineCharset fallback, std::string& other);
   // The column the terminal reported; 0 when none.
   int column() const { return column_; }
@@ -60,6 +61,7 @@ class CharsetProbe {
   uint64_t deadlineMs_ = 0;
   int column_ = 0;
   std::string held_;  // bytes from an escape on, until the answer is complete
+  bool halfAnswer_ = false;  // held_ began before the deadline: the terminal's, cut off
 };
 
 // The name shown on the console and in the log: "UTF-8" or "SJIS".

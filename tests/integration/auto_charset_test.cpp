@@ -172,21 +172,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A terminal on a slow link answers only after the host has given up
-// waiting and greeted the caller: its late answer is no typing, and the ID
-// typed next is taken as it is.
-TEST(AutoCharsetLate, AnswerAfterTheGreetingIsNotTakenForTyping) {
+// waiting and greeted the caller, or the deadline cuts its answer in two,
+// or the rest of it never comes: none of it is typing, and the ID typed
+// next is taken as it is.
+struct LateCase {
+  const char* label;
+  const char* inTime;  // of the answer, before the host gives up
+  const char* late;    // after the greeting
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.label; }
+
+class AutoCharsetLate : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(AutoCharsetLate, AnswerAfterTheGreetingIsNotTakenForTyping) {
+  const LateCase& c = GetParam();
   DemoBoard board(std::vector<DemoLine>{{"telnet", "auto sjis"}, {"telnet"}, {"telnet"}});
   ASSERT_TRUE(board.ready()) << board.host().output();
   Caller caller(board.port(1));
   ASSERT_TRUE(caller.expect("\x1b[6n", 15000)) << caller.all();
+  caller.sendRaw(c.inTime);
   ASSERT_TRUE(caller.expect("User_ID :", 20000)) << caller.all();
-  caller.sendRaw("\x1b[1;3R");
+  caller.sendRaw(c.late);
   caller.send("TARO\r");
   ASSERT_TRUE(caller.expect("PassWord:")) << caller.unread();
-  EXPECT_EQ(caller.lastTaken().find("[1;3R"), std::string::npos) << caller.lastTaken();
+  EXPECT_EQ(caller.lastTaken().find("[1;"), std::string::npos) << caller.lastTaken();
+  EXPECT_EQ(caller.lastTaken().find("3R"), std::string::npos) << caller.lastTaken();
   caller.send("taro\r");
   EXPECT_TRUE(caller.expect("Command?")) << caller.unread();
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, AutoCharsetLate,
+                         ::testing::Values(LateCase{"WholeAnswerLate", "", "\x1b[1;3R"},
+                                           LateCase{"CutByTheDeadline", "\x1b[1;", "3R"},
+                                           LateCase{"RestNeverComes", "\x1b[1;", ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- a real UTF-8 terminal: tmux running telnet ----
 

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"TypedAroundIt", {"ab\x1b[1;2Rcd"}, LineCharset::Sjis, LineCharset::Utf8, "abcd"},
         ProbeCase{"FunctionKeyFirst", {"\x1b[A", "\x1b[3;3R"}, LineCharset::Utf8, LineCharset::Sjis, "\x1b[A"},
         ProbeCase{"NoAnswer", {"hello\r"}, LineCharset::Sjis, LineCharset::Sjis, "hello\r"},
-        ProbeCase{"CutOffAnswer", {"\x1b[1;"}, LineCharset::Utf8, LineCharset::Utf8, "\x1b[1;"},
+        ProbeCase{"CutOffAnswerStaysHeld", {"\x1b[1;"}, LineCharset::Utf8, LineCharset::Utf8, ""},
         ProbeCase{"TooLongNumber", {"\x1b[123456;2R"}, LineCharset::Sjis, LineCharset::Sjis, "\x1b[123456;2R"},
         ProbeCase{"Silence", {}, LineCharset::Utf8, LineCharset::Utf8, ""}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -91,6 +91,38 @@ TEST(CharsetProbe, LateAnswerIsDroppedOnce) {
     EXPECT_EQ(typed, c.passed) << c.passed;
     EXPECT_FALSE(probe.watchingLate());
     EXPECT_EQ(probe.column(), 0) << "a late answer decides nothing";
+  }
+}
+
+// An answer the deadline cut in two is no typing: neither its first part
+// nor its rest, nor the first part alone when the rest never comes. What
+// breaks it off is typing.
+TEST(CharsetProbe, AnswerCutAtTheDeadlineIsNoTyping) {
+  struct Case {
+    std::vector<std::string> late;  // after the deadline
+    bool endsLate;                  // then the late watch runs out
+    std::string passed;
+  };
+  const Case cases[] = {
+      {{"3R", "TARO\r"}, false, "TARO\r"},
+      {{"3", "R", "x"}, false, "x"},
+      {{"TARO\r"}, false, "TARO\r"},
+      {{"\x1b[A"}, false, "\x1b[A"},
+      {{}, true, ""},
+      {{"3"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    CharsetProbe probe;
+    probe.start(0);
+    std::string typed;
+    probe.feed(reinterpret_cast<const uint8_t*>("\x1b[1;"), 4, typed);
+    EXPECT_EQ(probe.finish(LineCharset::Sjis, typed), LineCharset::Sjis);
+    EXPECT_EQ(typed, "");
+    for (const std::string& piece : c.late)
+      probe.feedLate(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), typed);
+    if (c.endsLate) probe.endLate(typed);
+    EXPECT_EQ(typed, c.passed) << c.passed;
+    EXPECT_EQ(probe.column(), 0);
   }
 }
 
