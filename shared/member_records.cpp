@@ -1,6 +1,8 @@
 #include "shared/member_records.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "platform/dos_file.h"
 #include "shared/byte_order.h"
@@ -86,6 +88,34 @@ int writeMemberData(const std::string& path, uint16_t memberNo, const PersonalRe
   int32_t n = writeRecord(h, image.data(), memberNo, PersonalRecord::kSize);
   int closed = dos::close(h);
   return (n == static_cast<int32_t>(PersonalRecord::kSize) && closed == 0) ? 0 : -1;
+}
+
+namespace {
+
+template <typename T>
+T changedOrFile(T atLogin, T own, T onFile) {
+  return own != atLogin ? own : onFile;
+}
+
+template <typename T, size_t N>
+void mergeArray(T (&out)[N], const T (&atLogin)[N], const T (&own)[N]) {
+  for (size_t i = 0; i < N; ++i) out[i] = changedOrFile(atLogin[i], own[i], out[i]);
+}
+
+}  // namespace
+
+PersonalRecord mergeMemberData(const PersonalRecord& atLogin, const PersonalRecord& own,
+                               const PersonalRecord& onFile) {
+  PersonalRecord out = onFile;
+  mergeArray(out.readPointers, atLogin.readPointers, own.readPointers);
+  mergeArray(out.reserved120, atLogin.reserved120, own.reserved120);
+  out.defaultProtocol = changedOrFile(atLogin.defaultProtocol, own.defaultProtocol, onFile.defaultProtocol);
+  out.reserved189 = changedOrFile(atLogin.reserved189, own.reserved189, onFile.reserved189);
+  mergeArray(out.reserved194, atLogin.reserved194, own.reserved194);
+  int64_t points = int64_t{onFile.gamePoints} + own.gamePoints - atLogin.gamePoints;
+  points = std::clamp<int64_t>(points, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  out.gamePoints = static_cast<int32_t>(points);
+  return out;
 }
 
 }  // namespace velt

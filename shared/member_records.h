@@ -84,4 +84,14 @@ int readMemberData(const std::string& path, uint16_t memberNo, PersonalRecord& o
 // record was not written whole. Host callers hold fileLock.
 int writeMemberData(const std::string& path, uint16_t memberNo, const PersonalRecord& data);
 
+// The record a call writes back at its end. The member may be on another
+// line at the same time, and that call may have written its own changes
+// since this one read the record at its login: writing this call's copy
+// whole would undo them. So the record is what the file holds now with
+// this call's own changes on top: a field this call left as it was at the
+// login keeps the file's value, a changed field takes this call's, and the
+// card-game score, a running total, gains what this call won or lost.
+PersonalRecord mergeMemberData(const PersonalRecord& atLogin, const PersonalRecord& own,
+                               const PersonalRecord& onFile);
+
 }  // namespace velt

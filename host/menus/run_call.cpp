@@ -17,6 +17,7 @@
 #include "platform/dos_file.h"
 #include "shared/date_text.h"
 #include "shared/fixed_string.h"
+#include "shared/member_records.h"
 
 namespace velt {
 
@@ -52,12 +53,18 @@ void showDayText() {
   showText(dayFileName(clockStamp, ".TXT").c_str());
 }
 
-void writeBackMemberData() {
+// Writes the call's user data back under fileLock, over what the file holds
+// now: the same member on another line may have written it since this
+// call's login (mergeMemberData keeps both calls' changes).
+void writeBackMemberData(const PersonalRecord& atLogin) {
   ChannelContext& ch = ownChannel();
   if (ch.userData == nullptr || ch.member == nullptr) return;
   OwnerGuard guard(fileLock);
-  if (writeMemberData(env.dataFile(kUserFile), ch.member->memberNo, *ch.userData) != 0)
-    logMemberDataLost(currentTask(), *ch.member, env.dataFile(kUserFile));
+  const std::string path = env.dataFile(kUserFile);
+  PersonalRecord onFile = atLogin;
+  readMemberData(path, ch.member->memberNo, onFile);
+  if (writeMemberData(path, ch.member->memberNo, mergeMemberData(atLogin, *ch.userData, onFile)) != 0)
+    logMemberDataLost(currentTask(), *ch.member, path);
 }
 
 // The channel's work files 1 and 2 ("%sWORK%02d.%02d").
@@ -87,7 +94,7 @@ void unbindMember(MemberRecord* previous) {
 
 }  // namespace
 
-void callLoop() {
+void callLoop(const PersonalRecord& atLogin) {
   ChannelContext& ch = ownChannel();
   clearNotices();
   if (MailCheckHook check = loginMailCheck()) check();
@@ -96,7 +103,7 @@ void callLoop() {
   do {
     if (menuStep() == -1) break;
   } while (ch.endFlags == 0);
-  writeBackMemberData();
+  writeBackMemberData(atLogin);
   flushNotices();
   ch.statusFlags &= static_cast<uint16_t>(~(kStatusLoggedIn | kStatusTalkRefused | kStatusSignedUp));
   clearNotices();
@@ -127,6 +134,8 @@ int runCall() {
     MemberRecord* previous = ch.member;
     bindMember(member);
     loadMemberData(*member);
+    // What this call read, so that its end writes back only its own changes.
+    const PersonalRecord atLogin = ch.userData ? *ch.userData : PersonalRecord{};
     bindLogName(*member);
     logLogin(*member, ch.logName);
     std::memcpy(ch.loginStamp, clockStamp, sizeof ch.loginStamp);
@@ -136,7 +145,7 @@ int runCall() {
     // No entry is "the one before": the first visit of every entry, the
     // board reader's included, starts fresh.
     ch.prevMenu = kNoMenu;
-    callLoop();
+    callLoop(atLogin);
     ch.statusFlags &= static_cast<uint16_t>(~kStatusLoggedIn);
     logCallEnd(member, since);
     unbindMember(previous);

@@ -3,6 +3,7 @@
 // the demo board.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/integration/demo_board.h"
@@ -61,6 +62,53 @@ TEST(StalledCaller, HisWaitingTelegramHoldsUpNobodyElse) {
   EXPECT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
   hanako.send("still here\r");
   EXPECT_TRUE(hanako.expect("still here \r\n", 5000)) << hanako.unread();
+}
+
+
+// USER.DAT: 256-byte records by member number; the read pointer of board b
+// is the 16-bit word at 2 b, the default protocol the byte at 188.
+constexpr size_t kUserRecord = 256;
+constexpr size_t kDefaultProtocolAt = 188;
+constexpr size_t kTaroNumber = 2;
+
+uint16_t readPointer(const std::string& userDat, size_t member, size_t board) {
+  size_t at = member * kUserRecord + 2 * board;
+  return static_cast<uint16_t>(static_cast<uint8_t>(userDat.at(at)) | static_cast<uint8_t>(userDat.at(at + 1)) << 8);
+}
+
+// One member on two lines at once: each call writes the member's personal
+// record back when it ends, and neither may undo what the other changed.
+TEST(SameMemberOnTwoLines, EachCallKeepsWhatItChanged) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller first = answeredCaller(board.port(1));
+  Caller second = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(first, "TARO", "taro")) << first.all();
+  ASSERT_TRUE(logIn(second, "TARO", "taro")) << second.all();
+
+  // The first call reads the one message on NEWS (board 0) and ends.
+  first.send("NEWS\r");
+  ASSERT_TRUE(first.expect("/Command?(?:Help):")) << first.all();
+  first.send("\r");
+  ASSERT_TRUE(first.expect("---< メッセージ終了 >---")) << first.unread();
+  ASSERT_TRUE(first.expect("/Command?(?:Help):")) << first.unread();
+  first.send("BYE\r");
+  ASSERT_TRUE(first.expect("ご利用ありがとうございました.")) << first.unread();
+  ASSERT_TRUE(board.host().waitForOutput("ch.1 logout id=TARO", 10000)) << board.host().output();
+  ASSERT_EQ(readPointer(readFile(board.data("USER.DAT")), kTaroNumber, 0), 2) << "NEWS read up to message 1";
+
+  // The second call, logged in before that, changes something else and ends.
+  second.send("PROTO\r");
+  ASSERT_TRUE(second.expect("Mode:")) << second.unread();
+  second.send("2\r");
+  ASSERT_TRUE(second.expect("設定しました.")) << second.unread();
+  second.send("BYE\r");
+  ASSERT_TRUE(second.expect("ご利用ありがとうございました.")) << second.unread();
+  ASSERT_TRUE(board.host().waitForOutput("ch.2 logout id=TARO", 10000)) << board.host().output();
+
+  std::string userDat = readFile(board.data("USER.DAT"));
+  EXPECT_EQ(readPointer(userDat, kTaroNumber, 0), 2) << "the first call's reading is kept";
+  EXPECT_EQ(userDat.at(kTaroNumber * kUserRecord + kDefaultProtocolAt), 2) << "the second call's protocol is kept";
 }
 
 }  // namespace

@@ -299,5 +299,38 @@ TEST(SharedMemberData, PastTheEndAndMissingFile) {
   EXPECT_EQ(testing::readFile(dir.file("USER.DAT")).size(), 4u * 256);
 }
 
+// Two calls of one member: the second to end writes its changes over what
+// the first one wrote, keeping the first one's.
+TEST(SharedMemberData, WriteBackKeepsWhatAnotherCallChanged) {
+  PersonalRecord atLogin;
+  atLogin.readPointers[0] = 5;
+  atLogin.readPointers[1] = 7;
+  atLogin.defaultProtocol = 1;
+  atLogin.gamePoints = 100;
+  PersonalRecord onFile = atLogin;  // the other call: board 0 read on, 30 points won
+  onFile.readPointers[0] = 9;
+  onFile.gamePoints = 130;
+  PersonalRecord own = atLogin;  // this call: board 1 read on, protocol set, 20 points lost
+  own.readPointers[1] = 12;
+  own.defaultProtocol = 3;
+  own.gamePoints = 80;
+
+  PersonalRecord out = mergeMemberData(atLogin, own, onFile);
+  EXPECT_EQ(out.readPointers[0], 9);
+  EXPECT_EQ(out.readPointers[1], 12);
+  EXPECT_EQ(out.defaultProtocol, 3);
+  EXPECT_EQ(out.gamePoints, 110);
+  // Alone on line, the call writes just what it holds.
+  EXPECT_EQ(mergeMemberData(atLogin, own, atLogin).gamePoints, 80);
+  EXPECT_EQ(mergeMemberData(atLogin, own, atLogin).readPointers[1], 12);
+  // A pointer both calls moved is this call's; a score past the range stops at its end.
+  own.readPointers[0] = 2;
+  onFile.gamePoints = 2147483600;
+  own.gamePoints = 200;
+  out = mergeMemberData(atLogin, own, onFile);
+  EXPECT_EQ(out.readPointers[0], 2);
+  EXPECT_EQ(out.gamePoints, 2147483647);
+}
+
 }  // namespace
 }  // namespace velt
