@@ -71,32 +71,29 @@ bool askDestination(MemberRecord& receiver) {
   return true;
 }
 
-int deliver(const MemberRecord& receiver, const MessageRecord& record) {
+// The inbox and sent-list records under mailLock; the inbox record's index,
+// or a negative value when the mail was not stored.
+int32_t storeMail(const MemberRecord& receiver, MessageRecord mail) {
   const uint16_t own = ownMemberNo();
   const std::string base = mailBase(receiver.memberNo);
   const std::string indexPath = indexPathOf(base);
-  MessageRecord mail = record;
-  // The " ok." of the append must not stop at a page pause while mailLock
-  // is held: every other delivery would wait for this caller's key.
-  resetLineCount();
-
   OwnerGuard guard(mailLock);
   int sent = openOrCreate(sentList(own));
-  if (sent < 0) return -1;
+  if (sent < 0) return kAppendFailed;
   // The sent-list record goes at the aligned end; nobody else writes this
   // list while mailLock is held, so its number is known before the append.
   int64_t length = dos::length(sent);
   uint64_t k = (length > 0 ? static_cast<uint64_t>(length) : 0) / MessageRecord::kSize + 1;
   if (k > kMaxStoreMessages) {
     dos::close(sent);
-    return -1;
+    return kAppendFull;
   }
   mail.linkRecord = static_cast<uint16_t>(k);
   mail.linkMember = own;
-  int32_t inboxIndex = appendMessage(indexPath, dataPathOf(base), mail);
+  int32_t inboxIndex = storeMessage(indexPath, dataPathOf(base), mail);
   if (inboxIndex < 0) {
     dos::close(sent);
-    return -1;
+    return inboxIndex;
   }
   mail.linkRecord = static_cast<uint16_t>(inboxIndex + 1);
   mail.linkMember = receiver.memberNo;
@@ -110,7 +107,15 @@ int deliver(const MemberRecord& receiver, const MessageRecord& record) {
     updateMessage(indexPath, static_cast<uint16_t>(inboxIndex),
                   [](MessageRecord& r) { r.linkRecord = 0; });
   }
-  return 0;
+  return inboxIndex;
+}
+
+int deliver(const MemberRecord& receiver, const MessageRecord& record) {
+  // The words go out with mailLock free (see showStoring).
+  showStoring();
+  int32_t stored = storeMail(receiver, record);
+  showStored(stored);
+  return stored < 0 ? -1 : 0;
 }
 
 void notifyMail(uint16_t member) {
@@ -179,10 +184,12 @@ int sendSystemMail(const char* id, const char* title) {
   setFixedString(record.writerName, "システム");
   const std::string base = mailBase(receiver);
   int32_t index;
+  showStoring();
   {
     OwnerGuard guard(mailLock);
-    index = appendMessage(indexPathOf(base), dataPathOf(base), record, AppendWriter::AsGiven);
+    index = storeMessage(indexPathOf(base), dataPathOf(base), record, AppendWriter::AsGiven);
   }
+  showStored(index);
   if (index < 0) return -1;
   notifyMail(receiver);
   return 0;

@@ -190,9 +190,8 @@ int32_t appendIndexRecord(int indexHandle, const MessageRecord& record) {
   return static_cast<int32_t>(k);
 }
 
-int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
-                      MessageRecord& record, AppendWriter writer) {
-  pagedString("書き込み中");
+int32_t storeMessage(const std::string& indexPath, const std::string& bodyPath,
+                     MessageRecord& record, AppendWriter writer) {
   int32_t result = kAppendFailed;
   dos::clearFailure();
   {
@@ -214,16 +213,30 @@ int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
       dos::close(data);
     }
   }
+  // The sysop has to learn of a failed store too, since a full disk or a
+  // lost right to write stops every post.
+  if (result == kAppendFailed)
+    platform::logEvent(currentTask(), "error", "cannot store a message in " + dos::hostPath(bodyPath) + " and " +
+                                                   dos::hostPath(indexPath) + dos::failureNote());
+  return result;
+}
+
+void showStoring() { pagedString("書き込み中"); }
+
+void showStored(int32_t result) {
+  // After a failure the caller's next line says why.
   if (result < 0) {
     newLine();
-    // The caller hears that the text was not stored; the sysop has to learn
-    // it too, since a full disk or a lost right to write stops every post.
-    if (result == kAppendFailed)
-      platform::logEvent(currentTask(), "error", "cannot store a message in " + dos::hostPath(bodyPath) + " and " +
-                                                     dos::hostPath(indexPath) + dos::failureNote());
-    return result;
+    return;
   }
   pagedLine(" ok.");
+}
+
+int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
+                      MessageRecord& record, AppendWriter writer) {
+  showStoring();
+  int32_t result = storeMessage(indexPath, bodyPath, record, writer);
+  showStored(result);
   return result;
 }
 

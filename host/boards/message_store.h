@@ -92,6 +92,16 @@ enum class AppendWriter { Channel, AsGiven };
 // already has 65535 messages (nothing written), or kAppendFailed.
 int32_t appendMessage(const std::string& indexPath, const std::string& bodyPath,
                       MessageRecord& record, AppendWriter writer = AppendWriter::Channel);
+// appendMessage in three steps, for callers that hold a lock of their own
+// around the store (mailLock): the words go to the caller before the lock
+// is taken and after it is released, since showing them waits while the
+// caller's line is full, and a caller whose terminal takes nothing would
+// keep the lock from everybody else for as long. storeMessage shows only
+// the progress marks (which never wait).
+void showStoring();
+int32_t storeMessage(const std::string& indexPath, const std::string& bodyPath,
+                     MessageRecord& record, AppendWriter writer = AppendWriter::Channel);
+void showStored(int32_t result);
 
 // Writes record at the aligned end of an open index file (k * 128, k =
 // length / 128). Returns k, kAppendFull or kAppendFailed. The caller holds

@@ -81,12 +81,16 @@ bool confirmForm(const Form& form) {
 }
 
 void fileForm(Form& form) {
-  // fileLock before mailLock, which sendSystemMail takes inside.
-  OwnerGuard guard(fileLock);
+  // Neither the notice mail nor the words of a failure are shown while
+  // fileLock is held: showing waits while the caller's line is full.
   sendSystemMail(form.notifyId.c_str(), "会員登録通知");
   std::array<uint8_t, SignupForm::kSize> image{};
   if (!readFormImage(image)) return;
-  int k = appendSignupForm(env.dataFile(kSignupDataFile), SignupForm::decode(image));
+  int k;
+  {
+    OwnerGuard guard(fileLock);
+    k = appendSignupForm(env.dataFile(kSignupDataFile), SignupForm::decode(image));
+  }
   if (k < 0) {
     colourLine("入会データを保存できませんでした.", kAttrRed);
     platform::logEvent(currentTask(), "error",

@@ -26,7 +26,7 @@ struct Form {
 // writes the notice text to work file 1. true on yes.
 bool confirmForm(const Form& form);
 
-// Sends the notice and appends the form (work file 2) to SIGNUP.DAT, under
+// Sends the notice, then appends the form (work file 2) to SIGNUP.DAT under
 // fileLock; sets the record's signupNo.
 void fileForm(Form& form);
 

@@ -869,5 +869,37 @@ TEST_F(MailTest, CallersMailingEachOtherAtOnceLoseAndMixNothing) {
   EXPECT_EQ(readFile(mailFile(3, "IDX")).size(), kRounds * 128u);
 }
 
+// A sender whose line takes nothing more (a paused terminal) waits to be
+// shown "書き込み中"; meanwhile the other callers' mail still goes in.
+TEST_F(MailTest, ASenderWhoseLineTakesNothingHoldsUpNoOtherDelivery) {
+  bool othersDone = false;
+  auto mailTo = [this](const char* title, const char* text) {
+    writeWork(kWorkText, text);
+    MessageRecord record{};
+    std::snprintf(record.title, sizeof record.title, "%s", title);
+    return deliver(*jiro, record);
+  };
+  start(
+      [&] {
+        sim.setTxReady(false);
+        while (portTxRoom(0) > 0) sendByte(1, 'x');
+        mailTo("stalled", "from a full line\r\n");
+      },
+      [&] {
+        sleepTicks(5);  // the first sender is waiting by now
+        EXPECT_EQ(mailTo("meanwhile", "from line 2\r\n"), 0);
+        EXPECT_EQ(sendSystemMail("JIRO", "system"), 0);
+        othersDone = true;
+      });
+  EXPECT_TRUE(runUntil([&] { return othersDone; })) << out(2);
+  sim.setTxReady(true);
+  ASSERT_TRUE(finishAll());
+  Bytes inbox = readFile(mailFile(3, "IDX"));
+  ASSERT_EQ(inbox.size(), 3 * 128u);
+  EXPECT_EQ(titleOf(inbox, 0), "meanwhile");
+  EXPECT_EQ(titleOf(inbox, 1), "system");
+  EXPECT_EQ(titleOf(inbox, 2), "stalled");
+}
+
 }  // namespace
 }  // namespace velt::test
