@@ -20,6 +20,13 @@ namespace {
 constexpr int kIdLimit = 8;
 constexpr int kGuestNameLimit = 18;
 
+MemberRecord* unknownId() {
+  logLoginFailed(nullptr);
+  pagedLine("ＩＤが不正です.");
+  noteFailedLogin();
+  return nullptr;
+}
+
 // One attempt: nullptr when it failed (with its message already shown).
 MemberRecord* loginAttempt() {
   pagedLine("あなたのＩＤを入力してください.");
@@ -28,12 +35,7 @@ MemberRecord* loginAttempt() {
   char id[kIdLimit + 1] = {};
   if (getLine(id, kIdLimit) <= 0) return nullptr;
   MemberRecord* member = findMember(id);
-  if (member == nullptr) {
-    logLoginFailed(nullptr);
-    pagedLine("ＩＤが不正です.");
-    noteFailedLogin();
-    return nullptr;
-  }
+  if (member == nullptr) return unknownId();
   std::string stored = fixedString(member->password);
   if (stored.empty()) return member;
   pagedLine("パスワードを入力してください.");
@@ -44,6 +46,10 @@ MemberRecord* loginAttempt() {
   // A call that ended at the prompt (a hang-up) tried no password: it is
   // neither logged nor counted as a failed login.
   if (ownChannel().endFlags != 0) return nullptr;
+  // The operator may have deleted the member on another line while the
+  // password was typed; the freed record may even hold a newer member by
+  // now. Such an ID no longer logs in.
+  if (findMember(id) != member) return unknownId();
   if (equalsIgnoreAsciiCase(typed, stored)) return member;
   logLoginFailed(member);
   pagedLine("パスワードが不正です.");

@@ -111,5 +111,32 @@ TEST(SameMemberOnTwoLines, EachCallKeepsWhatItChanged) {
   EXPECT_EQ(userDat.at(kTaroNumber * kUserRecord + kDefaultProtocolAt), 2) << "the second call's protocol is kept";
 }
 
+
+// The operator deletes a member on one line while the member is typing his
+// password on another: the deleted ID does not log in, with the password
+// it had or any other.
+TEST(MemberDeletedMeanwhile, AtThePasswordPromptIsNotLoggedIn) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller taro = answeredCaller(board.port(1));
+  ASSERT_TRUE(taro.expect("User_ID :")) << taro.all();
+  taro.send("TARO\r");
+  ASSERT_TRUE(taro.expect("PassWord:")) << taro.all();
+
+  Caller sysop = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  openMemberMaintenance(sysop, "TARO");
+  ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+  sysop.send("6\r");
+  ASSERT_TRUE(sysop.expect("このＩＤを削除しますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("Y\r");
+  ASSERT_TRUE(sysop.expect("ＩＤを削除(登録中止)しました.")) << sysop.unread();
+
+  taro.send("taro\r");
+  EXPECT_TRUE(taro.expect("ＩＤが不正です.")) << taro.unread();
+  EXPECT_TRUE(taro.expect("User_ID :")) << taro.unread();
+  EXPECT_EQ(taro.all().find("こんにちは"), std::string::npos) << taro.all();
+}
+
 }  // namespace
 }  // namespace velt::itest
