@@ -66,7 +66,11 @@ int compose(const MemberRecord& receiver, MessageRecord& record);
 // Appends the mail (work file 1, and work file 2 with hasFile) to the
 // receiver's inbox and a linked record to the own sent list. record is a
 // template and stays as it was, so the same mail can be delivered again to
-// another receiver. 0, or -1 when nothing could be stored.
+// another receiver. 0, -1 when nothing could be stored, or
+// kDeliverNoReceiver (shown as "ＩＤが存在しません.") when the receiver is no
+// longer a member: chosen before the mail was written, he may have been
+// deleted meanwhile and his number given to a new member.
+constexpr int kDeliverNoReceiver = -2;
 int deliver(const MemberRecord& receiver, const MessageRecord& record);
 
 // Queues the arrival notice on every open channel where member number m is

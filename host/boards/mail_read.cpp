@@ -68,8 +68,8 @@ int answerByMail(const std::string& indexPath, uint16_t target) {
     mailError(MailError::Abandoned);
     return -1;
   }
-  if (deliver(writer, answer) != 0) {
-    mailError(MailError::CannotWrite);
+  if (int delivered = deliver(writer, answer); delivered != 0) {
+    if (delivered != kDeliverNoReceiver) mailError(MailError::CannotWrite);
     return -1;
   }
   notifyMail(writer.memberNo);

@@ -110,7 +110,18 @@ int32_t storeMail(const MemberRecord& receiver, MessageRecord mail) {
   return inboxIndex;
 }
 
+// The receiver copied when the mail was begun is still the member of that
+// ID, with the same number.
+bool stillAMember(const MemberRecord& receiver) {
+  const MemberRecord* now = findMember(fixedString(receiver.id, sizeof receiver.id).c_str());
+  return now != nullptr && now->memberNo == receiver.memberNo;
+}
+
 int deliver(const MemberRecord& receiver, const MessageRecord& record) {
+  if (!stillAMember(receiver)) {
+    mailError(MailError::NoSuchId);
+    return kDeliverNoReceiver;
+  }
   // The words go out with mailLock free (see showStoring).
   showStoring();
   int32_t stored = storeMail(receiver, record);
@@ -131,8 +142,8 @@ int compose(const MemberRecord& receiver, MessageRecord& record) {
   if (editMessage() != 0) return -1;
   record.flags = 0;
   if (askAttachment(record) < 0) return -1;
-  if (deliver(receiver, record) != 0) {
-    mailError(MailError::CannotWrite);
+  if (int delivered = deliver(receiver, record); delivered != 0) {
+    if (delivered != kDeliverNoReceiver) mailError(MailError::CannotWrite);
     return -1;
   }
   return 0;
@@ -154,9 +165,10 @@ int sendMail() {
     if (!askDestination(other)) continue;
     colourPrompt("よろしいですか？(Yes/[No])", kAttrCyan);
     if (askYesNo() != 0) continue;
-    if (deliver(other, record) == 0)
+    int delivered = deliver(other, record);
+    if (delivered == 0)
       notifyMail(other.memberNo);
-    else
+    else if (delivered != kDeliverNoReceiver)
       mailError(MailError::CannotWrite);
   }
   return 0;

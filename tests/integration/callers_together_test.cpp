@@ -138,5 +138,48 @@ TEST(MemberDeletedMeanwhile, AtThePasswordPromptIsNotLoggedIn) {
   EXPECT_EQ(taro.all().find("こんにちは"), std::string::npos) << taro.all();
 }
 
+// A mail is begun to HANAKO; while it is being written the operator deletes
+// her and registers a new member, who gets her number. The mail is not
+// delivered: it was meant for HANAKO, not for whoever has her number now.
+TEST(MemberDeletedMeanwhile, MailBegunForHimReachesNobodyElse) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller taro = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+  taro.send("MSEND\r");
+  ASSERT_TRUE(taro.expect("ＩＤの一覧を見ますか？(Yes/[No]):")) << taro.unread();
+  taro.send("\r");
+  ASSERT_TRUE(taro.expect("User_ID :")) << taro.unread();
+  taro.send("HANAKO\r");
+  ASSERT_TRUE(taro.expect("Title:")) << taro.unread();
+  taro.send("for hanako\r");
+  ASSERT_TRUE(taro.expect("です。")) << taro.unread();
+
+  Caller sysop = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  openMemberMaintenance(sysop, "HANAKO");
+  ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+  sysop.send("6\r");
+  ASSERT_TRUE(sysop.expect("このＩＤを削除しますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("y\r");
+  ASSERT_TRUE(sysop.expect("ＩＤを削除(登録中止)しました.")) << sysop.unread();
+  openMemberMaintenance(sysop, "JIRO");
+  ASSERT_TRUE(sysop.expect("新規登録しますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("y\r");
+  ASSERT_TRUE(sysop.expect("領域 3 を確保しました.")) << sysop.unread();
+  for (const char* field : {"2\r", "jiro\r", "3\r", "Jiro\r", "0\r"}) {
+    ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+    sysop.send(field);
+  }
+  ASSERT_TRUE(sysop.expect("ＩＤを変更(登録)しました.")) << sysop.unread();
+
+  taro.send("meant for hanako only\r/ES\r");
+  ASSERT_TRUE(taro.expect("バイナリファイルを登録しますか？(Yes/[No]):")) << taro.unread();
+  taro.send("\r");
+  EXPECT_TRUE(taro.expect("ＩＤが存在しません.")) << taro.unread();
+  EXPECT_TRUE(taro.expect("Command?")) << taro.unread();
+  EXPECT_FALSE(fileExists(board.dir() + "/MAIL/MAIL0003.IDX")) << "JIRO, member 3 now, got the mail";
+}
+
 }  // namespace
 }  // namespace velt::itest
