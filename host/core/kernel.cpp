@@ -228,11 +228,14 @@ bool TaskKernel::aTaskSleepsUntilReady() const {
   return false;
 }
 
-// A look for a task in sleepUntil (a caller at a prompt) while others are
-// busy: at most once per kSleeperLookMicros.
-bool TaskKernel::sleeperLookDue() {
-  if (!aTaskSleepsUntilReady()) return false;
-  return ticks_.elapsedMicros() - lastLookMicros_ >= kSleeperLookMicros;
+// A look for a task waiting for input while others keep the kernel busy: a
+// caller at a prompt (sleepUntil), or a line task in a yield loop (a
+// transfer waiting for its answer) beside a line whose output moves at
+// every switch, so that no round ends with nothing moved. At most once per
+// kWaiterLookMicros.
+bool TaskKernel::waiterLookDue() {
+  if (!aTaskSleepsUntilReady() && !aLineTaskPolls()) return false;
+  return ticks_.elapsedMicros() - lastLookMicros_ >= kWaiterLookMicros;
 }
 
 // While some task is busy the kernel does not sleep, but the devices still
@@ -247,16 +250,19 @@ bool TaskKernel::sleeperLookDue() {
 // once per tick, and at the end of a round in which the services moved
 // nothing while a line task waits in a yield loop (a transfer engine waiting
 // for its answer, a writer waiting for room): what it waits for is then seen
-// within one round of the busy tasks, not one tick later. For a caller at a prompt (sleepUntil) the
-// look comes once a millisecond at most (whatever the services moved), so
-// that a busy task's many small OS calls are not each followed by a poll.
+// within one round of the busy tasks, not one tick later. For a caller at a
+// prompt (sleepUntil), and for a yield loop whose rounds always move
+// something (another line streams), the look comes once a millisecond at
+// most, whatever the services moved, so that a busy task's many small OS
+// calls are not each followed by a poll and a transfer beside a streaming
+// line still sees each answer within a millisecond.
 void TaskKernel::lookAtDevices(bool moved) {
   bool worked;
   if (lastTicks_ != lastPollTick_) {
     // Once per tick everything moves, whoever is busy.
     lastPollTick_ = lastTicks_;
     worked = reactor_.poll(0);
-  } else if (roundEnds() && ((!moved && aLineTaskPolls()) || sleeperLookDue())) {
+  } else if (roundEnds() && ((!moved && aLineTaskPolls()) || waiterLookDue())) {
     lastLookMicros_ = ticks_.elapsedMicros();
     worked = reactor_.look();
   } else {

@@ -103,7 +103,7 @@ class TaskKernel {
   void processTicks();
   bool aLineTaskPolls() const;
   bool aTaskSleepsUntilReady() const;
-  bool sleeperLookDue();
+  bool waiterLookDue();
   void lookAtDevices(bool moved);
   void wakeWaiters();
   void unwindTasks();
@@ -130,7 +130,7 @@ class TaskKernel {
   bool zeroWaits_ = false;  // task 0 is inside pollWait
   uint64_t lastTicks_ = 0;
   uint64_t lastPollTick_ = 0;
-  static constexpr uint64_t kSleeperLookMicros = 1000;
+  static constexpr uint64_t kWaiterLookMicros = 1000;
   uint64_t lastLookMicros_ = 0;  // the last end-of-round look
   uint64_t switchedInAt_ = 0;  // tick count (64-bit) when the current task was switched in
   unsigned idleStreak_ = 0;

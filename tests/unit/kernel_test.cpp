@@ -440,5 +440,45 @@ TEST(KernelDevices, ASleeperIsLookedForOnceAMillisecondWhileAnotherIsBusy) {
   close(fds[1]);
 }
 
+
+// A transfer waiting for its answer (a yield loop) beside a line that
+// streams: the streamer's output moves at every switch, so no round ever
+// ends with nothing moved, yet the waiting task's byte is still looked for
+// once a millisecond, not only at the next tick (which never comes here).
+TEST(KernelDevices, AYieldLoopIsLookedForOnceAMillisecondBesideAStreamingLine) {
+  SteppedMicros ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int got = -1;
+  reactor.add(fds[0], POLLIN, [&](short) {
+    char c;
+    if (read(fds[0], &c, 1) == 1) got = c;
+  });
+  reactor.addService([] { return true; }, true);  // the streamer's output always moves
+  kernel.createTask([&] {
+    for (;;) yield();  // the streamer, waiting for room
+  });
+  int seen = -1;
+  kernel.createTask([&] {
+    while (got < 0) yield();
+    seen = got;
+    for (;;) sleepTicks(1000);
+  });
+  kernel.startKernel();
+  yield();
+  ASSERT_EQ(write(fds[1], "a", 1), 1);
+  for (int round = 0; round < 20; ++round) yield();
+  EXPECT_EQ(seen, -1);  // no look yet: less than a millisecond has passed
+  ticks.micros += 1000;
+  for (int round = 0; round < 2 && seen < 0; ++round) yield();
+  EXPECT_EQ(seen, 'a');
+  kernel.stopKernel();
+  reactor.remove(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 }  // namespace
 }  // namespace velt
