@@ -362,7 +362,7 @@ void transferFigures(Bench& b, const std::string& root, uint64_t size, int delay
 }
 
 // Three streamed downloads at once, then two with a key echo on the third.
-void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
+void concurrencyFigures(Bench& b, const std::string& root, uint64_t size, int rounds) {
   if (!startBoard(b, root + "/three", "tcp", "tcp", "tcp")) return;
   setContent(b, size);
   const char* ids[3][2] = {{"TARO", "taro"}, {"HANAKO", "hanako"}, {"SYSOP", "sysop"}};
@@ -379,9 +379,13 @@ void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
   }
   bool same = false;
   Rate alone;
-  for (int r = 0; r < 3; ++r) alone.add(b.size, hostDownloadStreamed(b, lines[0], 1, same), same);
-  double rates[3] = {};
-  Timing times[3];
+  for (int r = 0; r < rounds; ++r) alone.add(b.size, hostDownloadStreamed(b, lines[0], 1, same), same);
+  // Three at once, in as many rounds as the other figures; the round with
+  // the highest sum counts (other load only slows a round down, and a
+  // download whose receiver starts late on a busy machine runs partly
+  // alone).
+  double rates[3] = {}, bestRates[3] = {};
+  Timing times[3], bestTimes[3];
   bool allSame = true;
   std::mutex m;
   auto download = [&](int i) {
@@ -392,16 +396,26 @@ void concurrencyFigures(Bench& b, const std::string& root, uint64_t size) {
     times[i] = t;
     allSame = allSame && ok;
   };
-  {
+  double sum = 0;
+  std::string sums;
+  for (int r = 0; r < rounds; ++r) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i) threads.emplace_back(download, i);
     for (auto& t : threads) t.join();
+    double roundSum = rates[0] + rates[1] + rates[2];
+    sums += (sums.empty() ? "" : " ") + std::to_string(static_cast<int>(roundSum));
+    if (roundSum <= sum) continue;
+    sum = roundSum;
+    std::copy(rates, rates + 3, bestRates);
+    std::copy(times, times + 3, bestTimes);
   }
-  double sum = rates[0] + rates[1] + rates[2];
+  std::copy(bestRates, bestRates + 3, rates);
+  std::copy(bestTimes, bestTimes + 3, times);
   double least = std::min({rates[0], rates[1], rates[2]});
   std::printf("%-40s sum %8.2f MiB/s (%.2f x one alone, goal >= 0.90)  slowest %.2f x (goal >= 0.25)  one alone %.2f MiB/s%s\n",
               "three YMODEM-g downloads at once", sum, alone.best > 0 ? sum / alone.best : 0,
               alone.best > 0 ? least / alone.best : 0, alone.best, allSame ? "" : "  (FILE DIFFERS)");
+  std::printf("  sums of the %d rounds (MiB/s): %s\n", rounds, sums.c_str());
   // Each one's rate and its time span from the first one's start: a
   // download that begins late runs alone at the end, faster than its share.
   int64_t first = std::min({times[0].startUs, times[1].startUs, times[2].startUs});
@@ -445,7 +459,7 @@ int main(int argc, char** argv) {
   if (parts.find('t') != std::string::npos) telnetFigures(b, root, size, rounds);
   if (parts.find('f') != std::string::npos) transferFigures(b, root, size, 0, rounds);
   if (parts.find('s') != std::string::npos) transferFigures(b, root, size, kDelayMs, 1);
-  if (parts.find('c') != std::string::npos) concurrencyFigures(b, root, size);
+  if (parts.find('c') != std::string::npos) concurrencyFigures(b, root, size, rounds);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;
