@@ -402,32 +402,52 @@ class SteppedMicros : public platform::VirtualTickSource {
   uint64_t micros = 0;
 };
 
-// A caller at a prompt (sleepUntil) while another task is busy all the
-// time: its byte is looked for once a millisecond, not after every OS call
-// of the busy task, and not only at the next tick (which never comes here).
-TEST(KernelDevices, ASleeperIsLookedForOnceAMillisecondWhileAnotherIsBusy) {
+// A task waiting for input while another keeps the kernel busy all the
+// time: its byte is looked for once a millisecond, not after every switch of
+// the busy task, and not only at the next tick (which never comes here).
+struct WaiterCase {
+  const char* name;
+  // The busy task streams: it yields for room and its output moves at every
+  // switch, so no round ends with nothing moved. Otherwise it makes one OS
+  // call after another.
+  bool streams;
+  // The waiter is a caller at a prompt (sleepUntil); otherwise a transfer
+  // waiting for its answer in a yield loop.
+  bool atPrompt;
+};
+
+class WaiterLook : public ::testing::TestWithParam<WaiterCase> {};
+
+int waiterGot;
+
+TEST_P(WaiterLook, IsLookedForOnceAMillisecond) {
+  const WaiterCase& c = GetParam();
   SteppedMicros ticks;
   platform::Reactor reactor;
   TaskKernel kernel(ticks, reactor);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  static int got;
-  got = -1;
+  waiterGot = -1;
   reactor.add(fds[0], POLLIN, [&](short) {
-    char c;
-    if (read(fds[0], &c, 1) == 1) got = c;
+    char ch;
+    if (read(fds[0], &ch, 1) == 1) waiterGot = ch;
   });
+  if (c.streams) reactor.addService([] { return true; }, true);
   kernel.createTask([&] {
-    for (;;) kernel.afterOsCall();
+    for (;;) c.streams ? yield() : kernel.afterOsCall();
   });
   int seen = -1;
   kernel.createTask([&] {
-    sleepUntil(1000, [](int) { return got >= 0; }, 0);
-    seen = got;
+    if (c.atPrompt) {
+      sleepUntil(1000, [](int) { return waiterGot >= 0; }, 0);
+    } else {
+      while (waiterGot < 0) yield();
+    }
+    seen = waiterGot;
     for (;;) sleepTicks(1000);
   });
   kernel.startKernel();
-  yield();  // the second task goes to sleep
+  yield();  // the waiter has begun to wait
   ASSERT_EQ(write(fds[1], "k", 1), 1);
   for (int round = 0; round < 20; ++round) yield();
   EXPECT_EQ(seen, -1);  // no look yet: less than a millisecond has passed
@@ -440,45 +460,10 @@ TEST(KernelDevices, ASleeperIsLookedForOnceAMillisecondWhileAnotherIsBusy) {
   close(fds[1]);
 }
 
-
-// A transfer waiting for its answer (a yield loop) beside a line that
-// streams: the streamer's output moves at every switch, so no round ever
-// ends with nothing moved, yet the waiting task's byte is still looked for
-// once a millisecond, not only at the next tick (which never comes here).
-TEST(KernelDevices, AYieldLoopIsLookedForOnceAMillisecondBesideAStreamingLine) {
-  SteppedMicros ticks;
-  platform::Reactor reactor;
-  TaskKernel kernel(ticks, reactor);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  int got = -1;
-  reactor.add(fds[0], POLLIN, [&](short) {
-    char c;
-    if (read(fds[0], &c, 1) == 1) got = c;
-  });
-  reactor.addService([] { return true; }, true);  // the streamer's output always moves
-  kernel.createTask([&] {
-    for (;;) yield();  // the streamer, waiting for room
-  });
-  int seen = -1;
-  kernel.createTask([&] {
-    while (got < 0) yield();
-    seen = got;
-    for (;;) sleepTicks(1000);
-  });
-  kernel.startKernel();
-  yield();
-  ASSERT_EQ(write(fds[1], "a", 1), 1);
-  for (int round = 0; round < 20; ++round) yield();
-  EXPECT_EQ(seen, -1);  // no look yet: less than a millisecond has passed
-  ticks.micros += 1000;
-  for (int round = 0; round < 2 && seen < 0; ++round) yield();
-  EXPECT_EQ(seen, 'a');
-  kernel.stopKernel();
-  reactor.remove(fds[0]);
-  close(fds[0]);
-  close(fds[1]);
-}
+INSTANTIATE_TEST_SUITE_P(KernelDevices, WaiterLook,
+                         ::testing::Values(WaiterCase{"SleeperBesideOsCalls", false, true},
+                                           WaiterCase{"YieldLoopBesideAStreamingLine", true, false}),
+                         [](const ::testing::TestParamInfo<WaiterCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velt
