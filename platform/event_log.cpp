@@ -2,13 +2,13 @@
 
 #include <limits.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/reactor.h"
 #include "platform/sjis.h"
 
 namespace velt::platform {
@@ -61,12 +61,6 @@ std::string formatEventLine(std::time_t when, int channel, std::string_view keyw
 namespace {
 
 enum class Room { Now, NotNow, Never };
-
-int64_t monotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Whether the descriptor takes a write without waiting: a pipe or a socket
 // that says so takes at least PIPE_BUF bytes, a file or a terminal always
@@ -140,9 +134,9 @@ void EventLog::write(int channel, std::string_view keyword, std::string_view det
 }
 
 void EventLog::finish(int timeoutMs) {
-  int64_t end = monotonicMs() + timeoutMs;
+  int64_t end = monotonicNs() / 1000000 + timeoutMs;
   while (!flush()) {
-    int64_t left = end - monotonicMs();
+    int64_t left = end - monotonicNs() / 1000000;
     if (left <= 0 || roomFor(fd_, static_cast<int>(left)) != Room::Now) break;
   }
   dropPending();
