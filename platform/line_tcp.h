@@ -6,10 +6,11 @@
 // Output waits in a staging buffer and is written whenever the socket takes
 // it. When the host hangs up, the connection leaves the line as soon as the
 // output is in the socket, and the socket lingers (line_linger.h) until the
-// caller has read it all and closed its side. A peer that takes nothing for 60 s while output waits is taken to have
-// hung up, so that one silent caller cannot hold the host. Input is read
-// only while the owner wants it, so TCP flow control pushes back on a
-// caller who sends faster than the host reads.
+// caller has read it all and closed its side. A peer that takes nothing for
+// 60 s while output waits is taken to have hung up, so that one silent
+// caller cannot hold the host. Input is read only while the owner wants it,
+// so TCP flow control pushes back on a caller who sends faster than the
+// host reads.
 #pragma once
 
 #include <cstddef>

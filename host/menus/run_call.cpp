@@ -61,6 +61,8 @@ void writeBackMemberData(const PersonalRecord& atLogin) {
   if (ch.userData == nullptr || ch.member == nullptr) return;
   OwnerGuard guard(fileLock);
   const std::string path = env.dataFile(kUserFile);
+  // What the file cannot give (no record yet, a short file, a read error)
+  // counts as unchanged since the login, so this call's values stand there.
   PersonalRecord onFile = atLogin;
   readMemberData(path, ch.member->memberNo, onFile);
   if (writeMemberData(path, ch.member->memberNo, mergeMemberData(atLogin, *ch.userData, onFile)) != 0)
