@@ -1,5 +1,7 @@
 #include "platform/tick_source.h"
 
+#include <sched.h>
+
 namespace velt::platform {
 
 namespace {
@@ -18,6 +20,10 @@ void RealTickSource::idleWait(Reactor& reactor, uint64_t ticks) {
   int64_t now = monotonicNs() - startNs_;
   int64_t until = (now / kNsPerTick + static_cast<int64_t>(ticks)) * kNsPerTick;
   reactor.pollUntil(startNs_ + until);
+}
+
+void RealTickSource::briskWait(Reactor& reactor, uint64_t) {
+  if (!reactor.poll(0)) sched_yield();
 }
 
 void VirtualTickSource::idleWait(Reactor& reactor, uint64_t ticks) {

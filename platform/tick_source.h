@@ -22,6 +22,13 @@ class TickSource {
   // Blocks until `ticks` more ticks have begun (at least one) or an I/O
   // event comes, whichever is first.
   virtual void idleWait(Reactor& reactor, uint64_t ticks) = 0;
+  // The wait of a task that expects an answer within microseconds (a
+  // transfer block's acknowledgement on a fast link): looks at the
+  // descriptors without sleeping and lets any other process on this core
+  // run before the next look. A process that sleeps is woken on an idle
+  // core more slowly than such an answer comes. By default the same as
+  // idleWait.
+  virtual void briskWait(Reactor& reactor, uint64_t ticks) { idleWait(reactor, ticks); }
 };
 
 class RealTickSource : public TickSource {
@@ -30,6 +37,7 @@ class RealTickSource : public TickSource {
   uint64_t elapsedTicks() override;
   uint64_t elapsedMicros() override;
   void idleWait(Reactor& reactor, uint64_t ticks) override;
+  void briskWait(Reactor& reactor, uint64_t ticks) override;
 
  private:
   int64_t startNs_;

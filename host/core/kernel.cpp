@@ -201,7 +201,10 @@ void TaskKernel::switchTask(Switch why) {
   if (moved) idleStreak_ = 0;
   wakeWaiters();
   if (allReadyTasksIdle()) {
-    ticks_.idleWait(reactor_, ticksUntilNeeded());
+    if (aTaskAwaitsAnswer())
+      ticks_.briskWait(reactor_, ticksUntilNeeded());
+    else
+      ticks_.idleWait(reactor_, ticksUntilNeeded());
     processTicks();
     lastPollTick_ = lastTicks_;
     wakeWaiters();
@@ -219,6 +222,12 @@ void TaskKernel::switchTask(Switch why) {
 bool TaskKernel::aLineTaskPolls() const {
   for (int t = 1; t < taskCount_; ++t)
     if (waitTicks_[t] == 0 && polling_[t]) return true;
+  return false;
+}
+
+bool TaskKernel::aTaskAwaitsAnswer() const {
+  for (int t = 1; t < taskCount_; ++t)
+    if (waitTicks_[t] == 0 && awaitingAnswer_[t]) return true;
   return false;
 }
 
@@ -328,6 +337,15 @@ void TaskKernel::pollWait(uint16_t n) {
   if (!running_) waitTicks_[currentTask_] = 0;
 }
 
+void TaskKernel::expectAnswer() { answerDueUntil_[currentTask_] = ticks_.elapsedMicros() + kAnswerWaitMicros; }
+
+void TaskKernel::awaitAnswer() {
+  uint16_t me = currentTask_;
+  awaitingAnswer_[me] = ticks_.elapsedMicros() < answerDueUntil_[me];
+  switchTask(Switch::Poll);
+  awaitingAnswer_[me] = false;
+}
+
 void TaskKernel::kernelLock() {
   locked_ = true;
   deferredTicks_ = 0;
@@ -366,6 +384,12 @@ void sleepUntil(uint16_t n, TaskKernel::WakeTest ready, int argument) {
 }
 void pollWait(uint16_t n) {
   if (TaskKernel* k = TaskKernel::active()) k->pollWait(n);
+}
+void expectAnswer() {
+  if (TaskKernel* k = TaskKernel::active()) k->expectAnswer();
+}
+void awaitAnswer() {
+  if (TaskKernel* k = TaskKernel::active()) k->awaitAnswer();
 }
 void preemptPoint() {
   if (TaskKernel* k = TaskKernel::active()) k->preemptPoint();

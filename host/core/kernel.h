@@ -27,6 +27,11 @@ class TaskKernel {
  public:
   static constexpr int kMaxTasks = 20;
   static constexpr size_t kDefaultStack = 1u << 20;
+  // How long after a send awaitAnswer waits without sleeping: longer than a
+  // short block's round trip between two programs on one machine, short
+  // enough that on a slow link each answer's wait costs little processor
+  // time.
+  static constexpr uint64_t kAnswerWaitMicros = 200;
 
   TaskKernel(platform::TickSource& ticks, platform::Reactor& reactor);
   ~TaskKernel();
@@ -51,6 +56,18 @@ class TaskKernel {
   // wait. Task 0 returns after one round, as with sleepTicks.
   void sleepUntil(uint16_t n, WakeTest ready, int argument);
   void pollWait(uint16_t n);
+  // The running task has sent what its peer answers at once (a transfer
+  // block, an acknowledgement): for the next kAnswerWaitMicros its
+  // awaitAnswer() waits without sleeping.
+  void expectAnswer();
+  // yield() for a task waiting for that answer: when every task waits, the
+  // kernel looks at the devices again without sleeping (yielding the
+  // processor between looks) until the answer comes or the expected time
+  // is over; after that it is a plain yield. Waking a sleeping process
+  // takes longer on many machines than a short block's round trip on a
+  // local link, so a lock-step transfer would otherwise pay it at every
+  // block.
+  void awaitAnswer();
   void kernelLock();
   void kernelUnlock();
   // Lets a tick preempt the running task here (long loops call it).
@@ -103,6 +120,7 @@ class TaskKernel {
   void processTicks();
   bool aLineTaskPolls() const;
   bool aTaskSleepsUntilReady() const;
+  bool aTaskAwaitsAnswer() const;
   bool waiterLookDue();
   void lookAtDevices(bool moved);
   void wakeWaiters();
@@ -113,6 +131,10 @@ class TaskKernel {
   std::array<Task, kMaxTasks> tasks_{};
   std::array<int16_t, kMaxTasks> waitTicks_{};
   std::array<bool, kMaxTasks> polling_{};
+  // Until when (elapsedMicros) a task's answer is expected, and whether the
+  // task is in awaitAnswer within that time.
+  std::array<uint64_t, kMaxTasks> answerDueUntil_{};
+  std::array<bool, kMaxTasks> awaitingAnswer_{};
   struct Wake {
     WakeTest ready = nullptr;
     int argument = 0;
@@ -155,6 +177,8 @@ void yield();
 void sleepTicks(uint16_t n);
 void sleepUntil(uint16_t n, TaskKernel::WakeTest ready, int argument);
 void pollWait(uint16_t n);
+void expectAnswer();
+void awaitAnswer();
 void preemptPoint();
 // Lets the other tasks and the devices have their turn now; the caller has
 // more to do at once (the switch after an operating-system call).

@@ -12,7 +12,7 @@ int receiveByte(TransferLine& line, uint16_t timeoutTicks) {
     if (b >= 0) return b;
     // 16-bit tick arithmetic: the difference is right across a wrap.
     if (static_cast<uint16_t>(tickCount() - start) >= timeoutTicks) return -1;
-    yield();
+    awaitAnswer();
   }
 }
 

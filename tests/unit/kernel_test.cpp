@@ -467,3 +467,70 @@ INSTANTIATE_TEST_SUITE_P(KernelDevices, WaiterLook,
 
 }  // namespace
 }  // namespace velt
+
+namespace velt {
+namespace {
+
+// Counts the kernel's two kinds of wait when every task waits: sleeping
+// until an event or a tick, and looking again without sleeping.
+class WaitKinds : public platform::VirtualTickSource {
+ public:
+  uint64_t elapsedMicros() override { return micros; }
+  void idleWait(platform::Reactor& reactor, uint64_t ticks) override {
+    ++sleeps;
+    VirtualTickSource::idleWait(reactor, ticks);
+  }
+  void briskWait(platform::Reactor& reactor, uint64_t ticks) override {
+    ++looks;
+    VirtualTickSource::idleWait(reactor, ticks);
+  }
+  uint64_t micros = 0;
+  int sleeps = 0, looks = 0;
+};
+
+// A transfer that has just sent a block waits for its answer without the
+// process sleeping, but only for a short while after the send, only in
+// awaitAnswer, and never without a send: an idle host and a writer waiting
+// for room still sleep.
+struct AnswerCase {
+  const char* name;
+  bool sent;             // expectAnswer before the wait
+  bool awaits;           // the wait is awaitAnswer (else a plain yield loop)
+  uint64_t laterMicros;  // how long after the send the wait begins
+  bool brisk;            // the kernel looks without sleeping
+};
+
+class AnswerWait : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerWait, LooksWithoutSleepingOnlyRightAfterASend) {
+  const AnswerCase& c = GetParam();
+  WaitKinds ticks;
+  platform::Reactor reactor;
+  TaskKernel kernel(ticks, reactor);
+  kernel.createTask([&] {
+    if (c.sent) expectAnswer();
+    ticks.micros += c.laterMicros;
+    for (;;) c.awaits ? awaitAnswer() : yield();
+  });
+  kernel.startKernel();
+  for (int round = 0; round < 10; ++round) pollWait(1);
+  if (c.brisk) {
+    EXPECT_GT(ticks.looks, 0);
+    EXPECT_EQ(ticks.sleeps, 0);
+  } else {
+    EXPECT_EQ(ticks.looks, 0);
+    EXPECT_GT(ticks.sleeps, 0);
+  }
+  kernel.stopKernel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, AnswerWait,
+                         ::testing::Values(AnswerCase{"RightAfterTheSend", true, true, 0, true},
+                                           AnswerCase{"JustBeforeItsTimeIsOver", true, true, TaskKernel::kAnswerWaitMicros - 1, true},
+                                           AnswerCase{"OnceItsTimeIsOver", true, true, TaskKernel::kAnswerWaitMicros, false},
+                                           AnswerCase{"WithoutASend", false, true, 0, false},
+                                           AnswerCase{"InAPlainYieldLoop", true, false, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velt
