@@ -157,9 +157,13 @@ void loadHostTables() {
   loadBoardList(env.dataFile(kBoardListFile), boardList);
 }
 
-void writeShutdownData() {
+bool writeShutdownData() {
+  bool allWritten = true;
   dos::clearFailure();
-  if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) logSaveFailed(kVeltLogFile);
+  if (saveVeltLog(env.dataFile(kVeltLogFile), veltLog) != 0) {
+    logSaveFailed(kVeltLogFile);
+    allWritten = false;
+  }
   // Calls still running when the host stops write back their member data,
   // and their member records are saved with the list.
   bool anyLoggedIn = false;
@@ -167,12 +171,18 @@ void writeShutdownData() {
     ChannelContext& c = channels[ch];
     if (!(c.statusFlags & kStatusLoggedIn) || c.member == &idleMember) continue;
     anyLoggedIn = true;
-    if (writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData) != 0)
+    if (writeMemberData(env.dataFile(kUserFile), c.member->memberNo, *c.userData) != 0) {
       logMemberDataLost(ch, *c.member, env.dataFile(kUserFile));
+      allWritten = false;
+    }
   }
-  if (!anyLoggedIn && !(systemFlags & kSysMembersChanged)) return;
+  if (!anyLoggedIn && !(systemFlags & kSysMembersChanged)) return allWritten;
   dos::clearFailure();
-  if (memberList.saveMembers(env.dataFile(kUserIdFile)) != 0) logSaveFailed(kUserIdFile);
+  if (memberList.saveMembers(env.dataFile(kUserIdFile)) != 0) {
+    logSaveFailed(kUserIdFile);
+    allWritten = false;
+  }
+  return allWritten;
 }
 
 int hostMain(int argc, char** argv) {
@@ -238,12 +248,22 @@ int hostMain(int argc, char** argv) {
 
   runConsoleLoop(ConsoleHooks{&runCall, &runBackgroundJobs});
 
-  writeShutdownData();
+  bool saved = writeShutdownData();
   kernel.stopKernel();
   closeChannels();
+  // A stop that lost data says so on a line of its own beside the errors
+  // that name the files, and by its exit status, so that a service manager
+  // and a shell see the stop failed. After the console screen is gone the
+  // terminal is told as well: nothing else there shows the log.
+  const std::string lost = "not every data file could be written at the stop: exit status " +
+                           std::to_string(kExitDataNotSaved);
+  if (!saved) platform::logEvent(platform::kHostEvent, "error", lost);
   platform::logEvent(platform::kHostEvent, "stop", stoppedBy);
+  const bool screen = output.screen();
   output.stop();
-  return 0;
+  if (saved) return 0;
+  if (screen) std::fprintf(stderr, "%s: %s\n", name.c_str(), lost.c_str());
+  return kExitDataNotSaved;
 }
 
 }  // namespace velt

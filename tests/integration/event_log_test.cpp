@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <filesystem>
 
@@ -214,21 +215,69 @@ TEST(EventLog, BadLinesConfigLineIsAWarningAndItsChannelRefused) {
   }
 }
 
-TEST(EventLog, DataFileThatCannotBeWrittenAtTheStopIsAnError) {
+// A data file the stop cannot write (a full disk, a directory in the way of
+// the new file): the stop still writes every other file, the log names the
+// one lost with the system's reason, and the exit status is 4, so that a
+// service manager and a sysop's shell see the stop failed. TARO is still on
+// line, so the stop has all three files to write.
+struct StopWriteFailure {
+  const char* name;
+  const char* broken;   // the file the stop cannot write
+  bool fullDisk;        // the file is a link to /dev/full; else a directory blocks its new copy
+  const char* logLine;  // the error the sysop reads
+};
+
+const StopWriteFailure kStopWriteFailures[] = {
+    {"VeltLog", "VELTLOG.DAT", false, " host error cannot write VELTLOG.DAT (Is a directory)\n"},
+    {"MemberList", "USERID.DAT", false, " host error cannot write USERID.DAT (Is a directory)\n"},
+    {"MemberData", "USER.DAT", true,
+     " ch.1 error cannot write DATA/USER.DAT: the read marks and settings of TARO from this call are lost\n"},
+};
+
+void PrintTo(const StopWriteFailure& f, std::ostream* os) { *os << f.broken; }
+
+class StopWriteFailures : public ::testing::TestWithParam<StopWriteFailure> {};
+
+int64_t modifiedAt(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+TEST_P(StopWriteFailures, WriteTheRestLogTheLossAndExitWithStatus4) {
+  const StopWriteFailure& failure = GetParam();
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
-  // A directory where the rewrite wants its temporary file: the save fails
-  // and leaves the old VELTLOG.DAT.
-  ASSERT_EQ(mkdir(board.data("VELTLOG.DAT.$$$").c_str(), 0755), 0);
-  EXPECT_EQ(board.stop(), 0);
+  if (failure.fullDisk) {
+    ASSERT_EQ(unlink(board.data(failure.broken).c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", board.data(failure.broken).c_str()), 0);
+  }
+  Caller taro = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
+  if (!failure.fullDisk) ASSERT_EQ(mkdir(board.data(std::string(failure.broken) + ".$$$").c_str(), 0755), 0);
+  // Every file the stop can write gets a new time stamp.
+  const char* files[] = {"VELTLOG.DAT", "USERID.DAT", "USER.DAT"};
+  const utimbuf old{1000000000, 1000000000};
+  for (const char* f : files) {
+    if (std::string(f) != failure.broken) ASSERT_EQ(utime(board.data(f).c_str(), &old), 0) << f;
+  }
+
+  EXPECT_EQ(board.stop(), 4);
   const std::string& log = board.host().output();
-  // The system's reason comes with the name.
-  size_t error = log.find(" host error cannot write VELTLOG.DAT (Is a directory)\n");
+  size_t error = log.find(failure.logLine);
   EXPECT_NE(error, std::string::npos) << log;
+  size_t summary = log.find(" host error not every data file could be written at the stop: exit status 4\n");
   size_t stop = log.find(" host stop signal=SIGTERM pid=");
-  EXPECT_NE(stop, std::string::npos) << log;
-  EXPECT_GT(stop, error) << log;
+  ASSERT_NE(summary, std::string::npos) << log;
+  ASSERT_NE(stop, std::string::npos) << log;
+  EXPECT_GT(summary, error) << log;
+  EXPECT_GT(stop, summary) << log;
+  for (const char* f : files) {
+    if (std::string(f) != failure.broken) EXPECT_GT(modifiedAt(board.data(f)), old.modtime) << f << " not written";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, StopWriteFailures, ::testing::ValuesIn(kStopWriteFailures),
+                         [](const ::testing::TestParamInfo<StopWriteFailure>& info) { return info.param.name; });
 
 // A USERID.DAT cut off in the middle of a record (a damaged disk, a copy
 // that stopped short): the host serves the whole members, warns, and keeps
@@ -330,7 +379,8 @@ TEST(EventLog, HostStartedOutsideTheBoardWarnsOfTheMissingDataDirectory) {
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {board.file("VELT.CFG")}, elsewhere.path()));
   ASSERT_TRUE(host.waitForOutput("ch.3 open", 10000)) << host.output();
   host.signal(SIGTERM);
-  EXPECT_EQ(host.wait(15000), 0);
+  // Nothing could be saved, and the stop says so by its status too.
+  EXPECT_EQ(host.wait(15000), 4) << host.output();
   std::vector<std::string> bad;
   std::vector<EventLine> lines = parseEventLog(host.output(), bad);
   ASSERT_GE(lines.size(), 2u) << host.output();
