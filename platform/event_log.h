@@ -54,6 +54,9 @@ class EventLog {
   // At the end: waits up to timeoutMs for the reader to take what waits,
   // then drops (and counts) the rest.
   void finish(int timeoutMs);
+  // Lines from now on (and those still waiting) go to fd (not owned): the
+  // log file opened again after a rotation.
+  void switchTo(int fd) { fd_ = fd; }
   // Lines that could not be written (a full disk, a closed pipe, a reader
   // that took nothing for too long).
   size_t lostLines() const { return lost_; }

@@ -50,6 +50,7 @@ std::string describeStopRequest(const StopRequest& request) {
 void restoreSignalDefaults() {
   sigset_t set = stopSet();
   sigaddset(&set, SIGWINCH);  // the console watches it through a descriptor too
+  sigaddset(&set, SIGUSR1);   // and the log's reopen signal
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_DFL);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/event_log_signal.h"
 #include "platform/reactor.h"
 
 namespace velt {
@@ -65,11 +66,8 @@ bool HostOutput::start(std::string& error) {
   }
   int fd = -1;
   if (!options_.logFile.empty()) {
-    logFd_ = ::open(options_.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-    if (logFd_ < 0) {
-      error = "cannot open the log file " + options_.logFile + ": " + std::strerror(errno);
-      return false;
-    }
+    logFd_ = openLogFile(error);
+    if (logFd_ < 0) return false;
     fd = logFd_;
   } else if (!screen_) {
     fd = STDOUT_FILENO;
@@ -89,8 +87,30 @@ bool HostOutput::start(std::string& error) {
   return true;
 }
 
+int HostOutput::openLogFile(std::string& error) const {
+  int fd = ::open(options_.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+  if (fd < 0) error = "cannot open the log file " + options_.logFile + ": " + std::strerror(errno);
+  return fd;
+}
+
+void HostOutput::reopenLogFile() {
+  if (logFd_ < 0 || !log_) return;
+  std::string error;
+  int fd = openLogFile(error);
+  if (fd < 0) {
+    platform::logEvent(platform::kHostEvent, "warning", error + "; the log goes on in the file open so far");
+    return;
+  }
+  log_->switchTo(fd);
+  ::close(logFd_);
+  logFd_ = fd;
+}
+
 void HostOutput::attach(platform::Reactor& reactor) {
   if (screen_) terminal_.attach(reactor);
+  // SIGUSR1 after a rotation; without a log file it is simply taken, so a
+  // rotation script aimed at the wrong host cannot end it.
+  platform::installLogReopenSignal(reactor, [this] { reopenLogFile(); });
   // Log lines a stalled reader left waiting go out after any wait once it
   // reads again; with nothing waiting this costs nothing.
   reactor.addService([this] {

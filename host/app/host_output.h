@@ -47,8 +47,13 @@ class HostOutput {
   void attach(platform::Reactor& reactor);
   void stop();
   bool screen() const { return screen_; }
+  // Opens the --log file again under its name (after logrotate renamed
+  // it); the log goes on in the old file when the new one cannot be opened.
+  void reopenLogFile();
 
  private:
+  int openLogFile(std::string& error) const;
+
   HostOptions options_;
   platform::TerminalConsole terminal_;
   platform::SystemWallClock clock_;

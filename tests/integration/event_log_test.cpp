@@ -153,6 +153,50 @@ TEST(EventLog, LogFileCutByCopytruncateGetsTheNextLinesFromItsStart) {
   EXPECT_EQ(keyWords(lines), want) << readFile(logFile);
 }
 
+// logrotate without copytruncate renames the log file and sends SIGUSR1
+// (postrotate): the lines so far stay in the renamed file, the next ones
+// start a new file of the old name, and none is lost or doubled.
+TEST(EventLog, LogFileRenamedAndSignalledGoesOnInANewFile) {
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  const std::string logFile = dir.file("host.log");
+  const std::string rotated = logFile + ".1";
+  HostProcess host;
+  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--log", logFile, "VELT.CFG"}, dir.path()));
+  ASSERT_TRUE(fileGets(host, logFile, " ch.3 open ")) << readFile(logFile);
+  ASSERT_EQ(rename(logFile.c_str(), rotated.c_str()), 0);
+  host.signal(SIGUSR1);
+  ASSERT_TRUE(waitForFile(logFile, 0, 10000)) << host.output();
+  {
+    Caller caller(ports[1]);
+    ASSERT_TRUE(caller.expect("User_ID :"));
+  }
+  ASSERT_TRUE(fileGets(host, logFile, " ch.1 hangup ")) << readFile(logFile);
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 0);
+  std::vector<std::string> bad;
+  std::vector<EventLine> before = parseEventLog(readFile(rotated), bad);
+  std::vector<EventLine> after = parseEventLog(readFile(logFile), bad);
+  EXPECT_TRUE(bad.empty()) << readFile(rotated) << readFile(logFile);
+  std::vector<std::string> want = {"ch.1 call", "ch.1 hangup", "host stop"};
+  EXPECT_EQ(keyWords(after), want) << readFile(logFile);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before.front().keyWord, "start");
+  EXPECT_EQ(before.back().channel + " " + before.back().keyWord, "ch.3 open") << readFile(rotated);
+}
+
+// Without a log file SIGUSR1 has nothing to open again: it must not end the
+// host (a rotation script aimed at the wrong process).
+TEST(EventLog, ReopenSignalWithoutALogFileLeavesTheHostRunning) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  board.host().signal(SIGUSR1);
+  Caller caller(board.port(1));
+  EXPECT_TRUE(caller.expect("User_ID :")) << board.host().output();
+  EXPECT_EQ(board.stop(), 0) << board.host().output();
+}
+
 TEST(EventLog, MissingEnvironmentFileIsOneErrorLine) {
   TempDir dir;
   HostProcess host;
@@ -253,12 +297,15 @@ TEST_P(StopWriteFailures, WriteTheRestLogTheLossAndExitWithStatus4) {
   }
   Caller taro = answeredCaller(board.port(1));
   ASSERT_TRUE(logIn(taro, "TARO", "taro")) << taro.all();
-  if (!failure.fullDisk) ASSERT_EQ(mkdir(board.data(std::string(failure.broken) + ".$$$").c_str(), 0755), 0);
+  if (!failure.fullDisk) {
+    ASSERT_EQ(mkdir(board.data(std::string(failure.broken) + ".$$$").c_str(), 0755), 0);
+  }
   // Every file the stop can write gets a new time stamp.
   const char* files[] = {"VELTLOG.DAT", "USERID.DAT", "USER.DAT"};
   const utimbuf old{1000000000, 1000000000};
   for (const char* f : files) {
-    if (std::string(f) != failure.broken) ASSERT_EQ(utime(board.data(f).c_str(), &old), 0) << f;
+    if (std::string(f) == failure.broken) continue;
+    ASSERT_EQ(utime(board.data(f).c_str(), &old), 0) << f;
   }
 
   EXPECT_EQ(board.stop(), 4);
@@ -272,7 +319,8 @@ TEST_P(StopWriteFailures, WriteTheRestLogTheLossAndExitWithStatus4) {
   EXPECT_GT(summary, error) << log;
   EXPECT_GT(stop, summary) << log;
   for (const char* f : files) {
-    if (std::string(f) != failure.broken) EXPECT_GT(modifiedAt(board.data(f)), old.modtime) << f << " not written";
+    if (std::string(f) == failure.broken) continue;
+    EXPECT_GT(modifiedAt(board.data(f)), old.modtime) << f << " not written";
   }
 }
 
