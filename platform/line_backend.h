@@ -156,6 +156,10 @@ class LineBackend : public UsartPort {
   // A line to show on the console when the line has been opened (an SSH
   // line's host key fingerprint); empty for most lines.
   virtual std::string openNote() const { return {}; }
+  // True while the line waits for a device that was not there when it was
+  // opened (a serial adapter not plugged in yet); onDeviceChange(true)
+  // tells when it has come.
+  virtual bool deviceWaiting() const { return false; }
   // What the line found out about the current call, for the console's line
   // note: the character set an `auto` line chose ("UTF-8", "SJIS"); empty
   // on other lines.

@@ -43,6 +43,9 @@ constexpr cc_t kXoff = 0x13;
 // How often the path of a device that went away is tried again.
 constexpr uint64_t kReopenIntervalMs = 1000;
 
+// Open errors of a device node that is not there, or not working yet.
+bool deviceMayComeLater(int error) { return error == ENOENT || error == ENODEV || error == ENXIO || error == EIO; }
+
 // What the path itself is (not what it points to): a link or device node
 // made anew has another identity.
 PathIdentity pathIdentity(const std::string& path) {
@@ -65,8 +68,20 @@ bool serialSpeedSupported(uint32_t bitsPerSecond) {
   return termiosSpeed(bitsPerSecond, code);
 }
 
+// A device not there yet (a USB adapter not plugged in, udev not done at
+// boot, the program that makes a pty link not started) is waited for as
+// one that went away: the line counts as open, and the device is opened
+// once it comes. A path that names something else (a directory, a file
+// that is no terminal) or may not be opened is the sysop's to mend.
 bool SerialLine::open(std::string& error) {
-  if (!openDevice(error)) return false;
+  if (!openDevice(error)) {
+    if (!deviceMayComeLater(errno)) return false;
+    error.clear();
+    present_ = true;
+    gone_ = true;
+    lastTryMs_ = clock_.nowMs();
+    return true;
+  }
   present_ = true;
   attach();
   return true;
@@ -77,7 +92,9 @@ bool SerialLine::open(std::string& error) {
 bool SerialLine::openDevice(std::string& error) {
   fd_ = ::open(config_.address.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
-    error = config_.address + " が開けません: " + std::string(std::strerror(errno)) + ".";
+    int reason = errno;
+    error = config_.address + " が開けません: " + std::string(std::strerror(reason)) + ".";
+    errno = reason;  // the caller tells a device still to come from a wrong path
     return false;
   }
   termios t{};
@@ -85,6 +102,7 @@ bool SerialLine::openDevice(std::string& error) {
     error = config_.address + " は端末装置ではありません.";
     ::close(fd_);
     fd_ = -1;
+    errno = ENOTTY;
     return false;
   }
   ::cfmakeraw(&t);

@@ -6,7 +6,8 @@
 // A device that goes away (a USB adapter unplugged, the program behind a
 // pty gone) ends the call in progress as a lost line. Once the host waits
 // for its next call the path is opened again every second, so the line
-// answers again as soon as the device is back, without a restart.
+// answers again as soon as the device is back, without a restart. A device
+// that is not there at the start is waited for in the same way.
 #pragma once
 
 #include <termios.h>
@@ -42,6 +43,7 @@ class SerialLine : public TtyLine {
   void readyForCall() override { holdReopen_ = false; }
   void setBinary(bool on) override;
   bool takeRenewed() override { return std::exchange(renewed_, false); }
+  bool deviceWaiting() const override { return present_ && gone_; }
 
  protected:
   void dtrChanged(bool on) override;

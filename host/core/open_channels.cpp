@@ -64,6 +64,13 @@ const char* kindName(platform::LineKind kind) {
 void logOpened(int ch) {
   const platform::LineConfig& config = lineDevices.configs[ch - 1];
   const auto& device = lineDevices.ports[ch - 1];
+  // A serial device still to come: the "open" line follows when it does.
+  if (device->deviceWaiting()) {
+    std::string waiting = config.address + " がありません. 来るのを待ちます.";
+    consolePutString(("ch." + std::to_string(ch) + ": " + waiting + "\r\n").c_str());
+    platform::logEvent(ch, "warning", waiting);
+    return;
+  }
   std::string detail = std::string("kind=") + kindName(config.kind) + " address=" + device->address() +
                        " charset=" + (config.autoCharset ? "auto," : "") +
                        (config.charset == platform::LineCharset::Utf8 ? "utf8" : "sjis");

@@ -46,7 +46,7 @@ void SocatCable::pull(int sig) {
   pid_ = -1;
 }
 
-SerialDemoBoard::SerialDemoBoard(bool direct, const std::string& options)
+SerialDemoBoard::SerialDemoBoard(bool direct, const std::string& options, Cable cable)
     : cable_(dir_.file("ttyHost"), dir_.file("ttyCaller")) {
   if (!writeDemoBoard(dir_, "tcp", "sjis", "", ports_)) return;
   writeFile(dir_.file("LINES.CFG"), "1 serial " + cable_.hostEnd() + " " + options + "\n2 tcp 127.0.0.1:" +
@@ -56,7 +56,7 @@ SerialDemoBoard::SerialDemoBoard(bool direct, const std::string& options)
   if (cfg.size() != 512) return;
   cfg[kLineOptionsAt + 2] = direct ? 0x01 : 0x00;
   writeFile(dir_.file("VELT.CFG"), cfg);
-  if (!cable_.plugIn()) return;
+  if (cable == Cable::Plugged && !cable_.plugIn()) return;
   ready_ = host_.start(VELT_HOST_BINARY, {"VELT.CFG"}, dir_.path()) && host_.waitForOutput("ch.3", 10000);
 }
 

@@ -41,9 +41,11 @@ class SocatCable {
 // <options>`, a rate and flow control) on one end of a socat cable, direct or behind the modem the
 // caller's end plays, and channels 2 and 3 the demo's answering tcp lines;
 // the host runs on it without a terminal, so its output is the event log.
+// Unplugged, the host starts before the cable is there (plugIn() later).
 class SerialDemoBoard {
  public:
-  explicit SerialDemoBoard(bool direct = true, const std::string& options = "38400");
+  enum class Cable { Plugged, Unplugged };
+  explicit SerialDemoBoard(bool direct = true, const std::string& options = "38400", Cable cable = Cable::Plugged);
   bool ready() const { return ready_; }
   SocatCable& cable() { return cable_; }
   const std::string& callerEnd() const { return cable_.callerEnd(); }

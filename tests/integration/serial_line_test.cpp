@@ -107,6 +107,38 @@ INSTANTIATE_TEST_SUITE_P(Socat, SerialCablePulled,
                          ::testing::Values(PullCase{"LinksRemoved", SIGTERM}, PullCase{"LinksLeft", SIGKILL}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The serial device is not there when the host starts (an adapter not
+// plugged in, udev not done yet at boot): the log says the line waits for
+// it, the lines after it open and answer as always, and once the device
+// comes the line opens and answers without a restart.
+TEST(SerialCableMissingAtStart, LineWaitsForItAndTheOthersAnswer) {
+  VELT_NEED_SOCAT();
+  SerialDemoBoard board(true, "38400", SerialDemoBoard::Cable::Unplugged);
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  HostProcess& host = board.host();
+  EXPECT_TRUE(host.waitForOutput("ch.1 warning " + board.cable().hostEnd() + utf8(u8" がありません. 来るのを待ちます."),
+                                 5000))
+      << host.output();
+  EXPECT_TRUE(host.waitForOutput("ch.3 open kind=tcp", 5000)) << host.output();
+  Caller hanako = answeredCaller(board.port(3));
+  ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
+
+  ASSERT_TRUE(board.cable().plugIn());
+  EXPECT_TRUE(host.waitForOutput("ch.1 open kind=serial address=" + board.cable().hostEnd(), 10000))
+      << host.output();
+  PtyCaller taro(board.callerEnd());
+  ASSERT_TRUE(taro.connected());
+  ASSERT_TRUE(greeted(taro)) << taro.all() << host.output();
+  taro.send("TARO\r");
+  ASSERT_TRUE(taro.expect("PassWord:"));
+  taro.send("taro\r");
+  EXPECT_TRUE(taro.expect("Command?")) << taro.all();
+  // Said once, not at every look for the device.
+  EXPECT_EQ(countOf(host.output(), utf8(u8" がありません")), 1u) << host.output();
+  hanako.send("\r");
+  EXPECT_TRUE(hanako.expect("Command?")) << hanako.all();
+}
+
 // A new pseudo-terminal that some program opens; the master side is ours.
 struct OwnPty {
   int master = -1;

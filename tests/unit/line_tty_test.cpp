@@ -106,17 +106,54 @@ TEST(SerialLine, RateWrittenInTheFileWins) {
   ::close(fd);
 }
 
-TEST(SerialLine, MissingDeviceIsAbsent) {
+// A path that can never be a serial device is refused with the reason:
+// waiting for it would never mend it.
+TEST(SerialLine, PathThatIsNoTerminalIsAbsent) {
+  std::string file = tempPath("plain");
+  std::fclose(std::fopen(file.c_str(), "w"));
+  std::string dir = tempPath("dir");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  for (const std::string& path : {file, dir}) {
+    SCOPED_TRACE(path);
+    LineRig rig;
+    EXPECT_FALSE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, path));
+    EXPECT_EQ(rig.line->status(), 0xFF);
+    EXPECT_TRUE(contains(rig.error, path)) << rig.error;
+    EXPECT_FALSE(rig.line->deviceWaiting());
+  }
+  std::remove(file.c_str());
+  rmdir(dir.c_str());
+}
+
+// A device not there yet at the start (an adapter not plugged in, a link
+// not made yet) is waited for: the line opens, shows no carrier, and once
+// the device is there it is opened at the next look (once a second), told
+// once through onDeviceChange.
+TEST(SerialLine, DeviceMissingAtTheStartIsOpenedWhenItComes) {
+  std::string path = tempPath("later");
   LineRig rig;
-  EXPECT_FALSE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, "/dev/velt-no-such-device"));
-  EXPECT_EQ(rig.line->status(), 0xFF);
-  EXPECT_TRUE(contains(rig.error, "/dev/velt-no-such-device")) << rig.error;
-  // A file that is no terminal will not do either.
-  std::string path = tempPath("plain");
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fclose(f);
-  EXPECT_FALSE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, path));
-  EXPECT_EQ(rig.line->status(), 0xFF);
+  ASSERT_TRUE(rig.open(LineKind::Serial, 0, LineCharset::Sjis, 9600, path)) << rig.error;
+  EXPECT_TRUE(rig.error.empty()) << rig.error;
+  int changes = 0;
+  rig.line->onDeviceChange = [&changes](bool present) { changes += present ? 1 : 100; };
+  rig.openPort();
+  EXPECT_TRUE(rig.line->present());
+  EXPECT_TRUE(rig.line->deviceWaiting());
+  EXPECT_EQ(rig.line->address(), path);
+  EXPECT_FALSE(rig.carrier());
+  rig.advanceMs(3000);
+  EXPECT_EQ(changes, 0);
+
+  FakeDevice device;
+  ASSERT_EQ(symlink(device.slave.c_str(), path.c_str()), 0);
+  rig.advanceMs(1100);
+  EXPECT_FALSE(rig.line->deviceWaiting());
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(rig.carrier());
+  device.send("ATZ\r");
+  std::string got;
+  rig.hostReadUntil(got, [](const std::string& g) { return g.size() >= 4; });
+  EXPECT_EQ(got, "ATZ\r");
   std::remove(path.c_str());
 }
 
