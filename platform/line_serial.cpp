@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/reactor.h"
+
 namespace velt::platform {
 namespace {
 
@@ -61,7 +63,23 @@ PathIdentity pathIdentity(const std::string& path) {
   return id;
 }
 
+// How long the last close waits for output the device still holds.
+constexpr int64_t kCloseDrainMs = 2000;
+
 }  // namespace
+
+// The system's close of a serial device waits until its output has gone,
+// for as long as 30 s, also when the other side holds it back (XOFF, CTS
+// low): a stop would take that long for every such line. Output that is
+// moving gets a moment to go; what is still held after it is dropped, as
+// the caller's DTR is dropped with it anyway.
+SerialLine::~SerialLine() {
+  if (fd_ < 0) return;
+  const int64_t end = monotonicNs() / 1000000 + kCloseDrainMs;
+  int queued = 0;
+  while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicNs() / 1000000 < end) ::usleep(10000);
+  ::tcflush(fd_, TCOFLUSH);
+}
 
 bool serialSpeedSupported(uint32_t bitsPerSecond) {
   speed_t code;

@@ -36,6 +36,7 @@ bool serialSpeedSupported(uint32_t bitsPerSecond);
 class SerialLine : public TtyLine {
  public:
   SerialLine(const LineConfig& config, Reactor& reactor, LineClock& clock) : TtyLine(config, reactor, clock) {}
+  ~SerialLine() override;
 
   bool open(std::string& error);
   uint8_t signals() override;

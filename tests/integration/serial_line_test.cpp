@@ -289,6 +289,60 @@ TEST(SerialXonXoff, XoffHoldsTheOutputUntilXon) {
   EXPECT_TRUE(greeted(taro)) << taro.all();
 }
 
+// A caller whose terminal sent XOFF and never XON holds his own call's
+// output for as long as he likes (as a terminal holding CTS low would), but
+// nothing else: the caller on the other line goes on, a stop ends the host
+// in a few seconds and writes the held caller's data, and a pulled cable
+// ends the held call as a lost line so that the next caller is answered.
+enum class HeldCallEnd { Stop, CablePulled };
+
+class SerialOutputHeld : public ::testing::TestWithParam<HeldCallEnd> {
+ protected:
+  void SetUp() override { VELT_NEED_SOCAT(); }
+};
+
+TEST_P(SerialOutputHeld, HoldsOnlyItsOwnCallAndEndsWhenAsked) {
+  SerialDemoBoard board(true, "38400 xonxoff");
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  HostProcess& host = board.host();
+  Caller hanako = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
+  PtyCaller taro(board.callerEnd());
+  ASSERT_TRUE(logInOnCable(taro)) << taro.all();
+  // A help text far larger than every buffer on the way, so that TARO's
+  // call waits for room to write.
+  std::string help;
+  while (help.size() < 256 * 1024) help += "help line " + std::to_string(help.size()) + std::string(50, '-') + "\r\n";
+  writeFile(board.data("HELP.TXT"), help);
+  taro.send(std::string(1, kXoff));
+  usleep(300000);
+  taro.send("HELP\r");
+  usleep(1000000);
+  EXPECT_LT(taro.all().size(), help.size() / 2) << "the output was not held";
+
+  hanako.send("\r");
+  EXPECT_TRUE(hanako.expect("Command?", 5000)) << hanako.all();
+  if (GetParam() == HeldCallEnd::Stop) {
+    const int64_t asked = nowMs();
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(15000), 0) << host.output();
+    EXPECT_LT(nowMs() - asked, 5000);
+    EXPECT_NE(host.output().find(" host stop signal=SIGTERM"), std::string::npos) << host.output();
+    return;
+  }
+  board.cable().pull(SIGTERM);
+  EXPECT_TRUE(host.waitForOutput("ch.1 hangup id=TARO", 10000)) << host.output();
+  ASSERT_TRUE(board.cable().plugIn());
+  PtyCaller next(board.callerEnd());
+  ASSERT_TRUE(next.connected());
+  EXPECT_TRUE(greeted(next)) << next.all() << host.output();
+  hanako.send("\r");
+  EXPECT_TRUE(hanako.expect("Command?", 5000)) << hanako.all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SerialOutputHeld, ::testing::Values(HeldCallEnd::Stop, HeldCallEnd::CablePulled),
+                         [](const auto& info) { return info.param == HeldCallEnd::Stop ? "Stop" : "CablePulled"; });
+
 // Every byte value, neighbours differing: XON, XOFF and CAN travel inside
 // the data.
 std::string everyByte(size_t n) {
