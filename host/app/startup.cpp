@@ -1,8 +1,11 @@
 #include "host/app/startup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/app/features.h"
@@ -87,6 +90,18 @@ void warnOfAMissingDataDirectory() {
   std::string cwd = ::getcwd(here, sizeof here) ? here : "?";
   std::string detail = "data directory " + platform::boardLockPath(fixedString(env.dataPath)) + " not found in " +
                        cwd + ": no member can log in and nothing is saved (start the host in the board's directory)";
+  consolePutString(("\x1b[33m" + detail + "\x1b[m\r\n").c_str());
+  platform::logEvent(platform::kHostEvent, "warning", detail);
+}
+
+// A data directory the host may not write (a read-only mount, the wrong
+// owner) lets callers in, but nothing they do is kept and the stop fails:
+// the sysop hears it at the start, not at the first logout.
+void warnOfAnUnwritableDataDirectory() {
+  std::string dir = platform::boardLockPath(fixedString(env.dataPath));
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0) return;
+  std::string detail = "data directory " + dir + " cannot be written (" + std::strerror(errno) +
+                       "): nothing the callers do is saved";
   consolePutString(("\x1b[33m" + detail + "\x1b[m\r\n").c_str());
   platform::logEvent(platform::kHostEvent, "warning", detail);
 }
@@ -220,6 +235,7 @@ int hostMain(int argc, char** argv) {
                      std::string("version=") + kHostVersion + " env=" + envFilePath + " pid=" + std::to_string(getpid()));
   warnOfAnOddEnvironmentFile(envFilePath);
   if (board == platform::BoardLock::Result::NoDirectory) warnOfAMissingDataDirectory();
+  if (board == platform::BoardLock::Result::Held) warnOfAnUnwritableDataDirectory();
   if (!(env.boardType & 1)) selectBoardLayout();
 
   setUpChannels();

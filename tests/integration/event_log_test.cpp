@@ -127,18 +127,32 @@ bool fileGets(HostProcess& host, const std::string& path, const std::string& tex
   return false;
 }
 
-// logrotate's copytruncate copies the log file and then cuts it to nothing
-// under the running host: the next lines must start the file, with no hole
-// where the old lines were.
-TEST(EventLog, LogFileCutByCopytruncateGetsTheNextLinesFromItsStart) {
+// The two ways logrotate rotates a --log file under the running host.
+// copytruncate copies the file and then cuts it to nothing: the next lines
+// must start the file, with no hole where the old lines were. Without it,
+// logrotate renames the file and sends SIGUSR1 (postrotate): the lines so
+// far stay in the renamed file, the next ones start a new file of the old
+// name, and none is lost or doubled.
+enum class Rotation { Copytruncate, RenamedAndSignalled };
+
+class LogRotation : public ::testing::TestWithParam<Rotation> {};
+
+TEST_P(LogRotation, NextLinesGoToTheFileOfTheLogsName) {
   TempDir dir;
   int ports[4] = {};
   ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
   const std::string logFile = dir.file("host.log");
+  const std::string rotated = logFile + ".1";
   HostProcess host;
   ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--log", logFile, "VELT.CFG"}, dir.path()));
   ASSERT_TRUE(fileGets(host, logFile, " ch.3 open ")) << readFile(logFile);
-  ASSERT_EQ(truncate(logFile.c_str(), 0), 0);
+  if (GetParam() == Rotation::Copytruncate) {
+    ASSERT_EQ(truncate(logFile.c_str(), 0), 0);
+  } else {
+    ASSERT_EQ(rename(logFile.c_str(), rotated.c_str()), 0);
+    host.signal(SIGUSR1);
+    ASSERT_TRUE(waitForFile(logFile, 0, 10000)) << host.output();
+  }
   {
     Caller caller(ports[1]);
     ASSERT_TRUE(caller.expect("User_ID :"));
@@ -151,40 +165,18 @@ TEST(EventLog, LogFileCutByCopytruncateGetsTheNextLinesFromItsStart) {
   EXPECT_TRUE(bad.empty()) << readFile(logFile);
   std::vector<std::string> want = {"ch.1 call", "ch.1 hangup", "host stop"};
   EXPECT_EQ(keyWords(lines), want) << readFile(logFile);
-}
-
-// logrotate without copytruncate renames the log file and sends SIGUSR1
-// (postrotate): the lines so far stay in the renamed file, the next ones
-// start a new file of the old name, and none is lost or doubled.
-TEST(EventLog, LogFileRenamedAndSignalledGoesOnInANewFile) {
-  TempDir dir;
-  int ports[4] = {};
-  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
-  const std::string logFile = dir.file("host.log");
-  const std::string rotated = logFile + ".1";
-  HostProcess host;
-  ASSERT_TRUE(host.start(VELT_HOST_BINARY, {"--log", logFile, "VELT.CFG"}, dir.path()));
-  ASSERT_TRUE(fileGets(host, logFile, " ch.3 open ")) << readFile(logFile);
-  ASSERT_EQ(rename(logFile.c_str(), rotated.c_str()), 0);
-  host.signal(SIGUSR1);
-  ASSERT_TRUE(waitForFile(logFile, 0, 10000)) << host.output();
-  {
-    Caller caller(ports[1]);
-    ASSERT_TRUE(caller.expect("User_ID :"));
-  }
-  ASSERT_TRUE(fileGets(host, logFile, " ch.1 hangup ")) << readFile(logFile);
-  host.signal(SIGTERM);
-  EXPECT_EQ(host.wait(15000), 0);
-  std::vector<std::string> bad;
+  if (GetParam() == Rotation::Copytruncate) return;
   std::vector<EventLine> before = parseEventLog(readFile(rotated), bad);
-  std::vector<EventLine> after = parseEventLog(readFile(logFile), bad);
-  EXPECT_TRUE(bad.empty()) << readFile(rotated) << readFile(logFile);
-  std::vector<std::string> want = {"ch.1 call", "ch.1 hangup", "host stop"};
-  EXPECT_EQ(keyWords(after), want) << readFile(logFile);
+  EXPECT_TRUE(bad.empty()) << readFile(rotated);
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(before.front().keyWord, "start");
   EXPECT_EQ(before.back().channel + " " + before.back().keyWord, "ch.3 open") << readFile(rotated);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, LogRotation, ::testing::Values(Rotation::Copytruncate, Rotation::RenamedAndSignalled),
+                         [](const auto& info) {
+                           return info.param == Rotation::Copytruncate ? "Copytruncate" : "RenamedAndSignalled";
+                         });
 
 // Without a log file SIGUSR1 has nothing to open again: it must not end the
 // host (a rotation script aimed at the wrong process).
@@ -437,6 +429,38 @@ TEST(EventLog, HostStartedOutsideTheBoardWarnsOfTheMissingDataDirectory) {
             "host warning data directory DATA/ not found in " + std::filesystem::canonical(elsewhere.path()).string() +
                 ": no member can log in and nothing is saved (start the host in the board's directory)");
   EXPECT_TRUE(listDir(elsewhere.path()).empty());
+}
+
+// A data directory the host may not write (a read-only mount, the wrong
+// owner) is a warning at the start, before any caller's work is lost. Root
+// may write anywhere, so as root the host runs as nobody, from a copy that
+// nobody may run, on a board nobody may read.
+TEST(EventLog, DataDirectoryThatCannotBeWrittenIsAWarningAtTheStart) {
+  TempDir board;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(board, "telnet", "sjis", "", ports));
+  std::string program = VELT_HOST_BINARY;
+  std::vector<std::string> args = {"VELT.CFG"};
+  if (geteuid() == 0) {
+    std::string copy = board.file("host");
+    std::filesystem::copy_file(program, copy);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path()))
+      chmod(entry.path().c_str(), entry.is_directory() || entry.path() == copy ? 0755 : 0644);
+    chmod(board.path().c_str(), 0755);
+    args = {"--reuid=65534", "--regid=65534", "--clear-groups", copy, "VELT.CFG"};
+    program = "/usr/bin/setpriv";
+  }
+  ASSERT_EQ(chmod(board.file("DATA").c_str(), 0555), 0);
+  HostProcess host;
+  ASSERT_TRUE(host.start(program, args, board.path()));
+  ASSERT_TRUE(host.waitForOutput("ch.3 open", 10000)) << host.output();
+  EXPECT_NE(host.output().find(" host warning data directory DATA/ cannot be written (Permission denied): nothing "
+                               "the callers do is saved\n"),
+            std::string::npos)
+      << host.output();
+  host.signal(SIGTERM);
+  EXPECT_EQ(host.wait(15000), 4) << host.output();
+  chmod(board.file("DATA").c_str(), 0755);
 }
 
 TEST(EventLog, IdleTimeOutAndABadLimitsLineAreLogged) {
