@@ -2,10 +2,10 @@
 // puts a connection through: connection attempts per minute, connections
 // open at once, and a ban on an address after repeated failed logins. All
 // are off (0) unless LIMITS.CFG beside the environment file turns them on;
-// a refused caller hears a short text and is closed at once, and the host is
-// told so that the console can note it and the log can say so (a flood of
-// refusals as a few lines with their counts). LIMITS.CFG also holds the lines'
-// idle time-outs, which the host applies itself.
+// a refused caller hears a short text before its connection ends, and the
+// host is told so that the console can note it and the log can say so (a
+// flood of refusals as a few lines with their counts). LIMITS.CFG also
+// holds the lines' idle time-outs, which the host applies itself.
 //
 // Every listener calls admit() with the peer's address for each accepted
 // socket, released() when an admitted connection ends and failedLogin()

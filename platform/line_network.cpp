@@ -277,6 +277,13 @@ bool NetworkLine::callerMayConnect() {
   return !modem_ || !modem_->busy();
 }
 
+// An SSH client would take plain text for a broken server and show only a
+// protocol error: it gets the words as the protocol's own goodbye.
+std::string NetworkLine::turnAwayWire(std::string_view text) {
+  if (ssh_) return sshTurnAwayWire(text);
+  return std::string(text);
+}
+
 void NetworkLine::callerConnected() {
   // A direct line puts a caller through only once the host is done with the
   // last call (readyForCall), so that nobody walks into the rest of another

@@ -94,6 +94,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   // question, and the socket's queue, where the answers to the caller's
   // own negotiation wait for a caller that asks and never reads.
   bool wantInput() override { return !held_ && inputRoom() > 0 && link_.queued() < kUnreadOutputLimit; }
+  std::string turnAwayWire(std::string_view text) override;
   size_t inputRoom() const;
 
   // ModemLink

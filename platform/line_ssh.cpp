@@ -19,12 +19,47 @@ constexpr size_t kChunk = 16384;       // the most moved through the channel at 
 constexpr int kStepsPerTurn = 16;      // libssh passes per turn, each on what is already there
 constexpr int kMethods = SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE;
 
+// The identification libssh gives for the sessions it serves, so that a
+// caller turned away sees the same server as one let in.
+constexpr char kIdentification[] = "SSH-2.0-libssh_" SSH_STRINGIFY(LIBSSH_VERSION) "\r\n";
+constexpr uint8_t kMsgDisconnect = 1;
+constexpr uint32_t kDisconnectByApplication = 11;
+constexpr size_t kClearBlock = 8;  // the block size before any cipher is agreed
+constexpr size_t kMaxDisconnectText = 200;
+
+void putUint32(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
 bool setNonBlocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 }  // namespace
+
+std::string sshTurnAwayWire(std::string_view text) {
+  // The description is one line of printable text: the CR LF around the
+  // telnet form of the words goes.
+  std::string words;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && words.size() < kMaxDisconnectText) words.push_back(c);
+  std::string payload(1, static_cast<char>(kMsgDisconnect));
+  putUint32(payload, kDisconnectByApplication);
+  putUint32(payload, static_cast<uint32_t>(words.size()));
+  payload += words;
+  putUint32(payload, 0);  // no language tag
+  // Packet: length, padding length, payload, at least four bytes of padding,
+  // the whole a multiple of the block size; no MAC yet.
+  size_t padding = kClearBlock - (5 + payload.size()) % kClearBlock;
+  if (padding < 4) padding += kClearBlock;
+  std::string wire = kIdentification;
+  putUint32(wire, static_cast<uint32_t>(1 + payload.size() + padding));
+  wire.push_back(static_cast<char>(padding));
+  wire += payload;
+  wire.append(padding, '\0');
+  return wire;
+}
 
 SshWire::SshWire(const SshServer& server, uint64_t nowMs)
     : server_(server), openDeadlineMs_(nowMs + kSshOpenLimitMs) {}

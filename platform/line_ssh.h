@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/line_queue.h"
 #include "platform/line_wire.h"
@@ -28,6 +29,13 @@ struct ssh_message_struct;
 namespace velt::platform {
 
 class SshServer;
+
+// The bytes for an SSH caller who is not put through (BUSY, an address
+// limit): the server's identification line and a disconnect message with
+// the text, which SSH clients show ("Received disconnect from ...: BUSY").
+// A disconnect may come before any key exchange, unencrypted, so a crowd of
+// such callers costs no cryptography at all.
+std::string sshTurnAwayWire(std::string_view text);
 
 // Time limits of an SSH connection.
 constexpr uint64_t kSshOpenLimitMs = 30000;  // from the connection to an open session

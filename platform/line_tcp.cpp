@@ -19,6 +19,10 @@ namespace {
 constexpr char kBusyText[] = "\r\nBUSY\r\n";
 constexpr size_t kMaxRefused = 8;          // refused connections kept open to say goodbye
 constexpr uint64_t kRefusedLingerMs = 2000;
+// Callers over an address limit linger apart from those hearing BUSY: one
+// address flooding the host cannot take the others' reason text away. A
+// flood beyond the limit is closed at once, as it always was.
+constexpr size_t kMaxLimited = 8;
 // Hung-up callers linger apart from refused ones, so that a crowd hearing
 // BUSY cannot take a caller's orderly end away. A line hangs up one call at
 // a time, and a client closes as soon as it reads the end: the limit is
@@ -53,6 +57,7 @@ TcpLink::TcpLink(Reactor& reactor, LineClock& clock, TcpLinkOwner& owner)
       clock_(clock),
       owner_(owner),
       refused_(reactor, kMaxRefused, kRefusedLingerMs),
+      limited_(reactor, kMaxLimited, kRefusedLingerMs),
       parting_(reactor, kMaxParting, kPartingLingerMs) {}
 
 TcpLink::~TcpLink() {
@@ -155,15 +160,13 @@ void TcpLink::onListener(short /*revents*/) {
   }
 }
 
-// The per-address limits come first: a refused caller hears why and is
-// closed at once, whichever line it called.
+// The per-address limits come first: a refused caller hears why and the
+// connection ends, whichever line it called.
 bool TcpLink::admitted(int fd, const std::string& peer) {
   if (limits_ == nullptr) return true;
   Admission verdict = limits_->admit(peer);
   if (verdict == Admission::Admitted) return true;
-  std::string_view text = refusalText(verdict);
-  ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  ::close(fd);
+  turnAway(fd, refusalText(verdict), limited_);
   return false;
 }
 
@@ -181,12 +184,16 @@ void TcpLink::callerFailedLogin() {
   if (limits_ && conn_ >= 0) limits_->failedLogin(peer_);
 }
 
-// A caller who cannot be put through hears "BUSY". The socket stays open a
-// moment so that the text is not lost to a reset when the caller has sent
-// something we never read.
-void TcpLink::refuse(int fd) {
-  ::send(fd, kBusyText, sizeof kBusyText - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-  refused_.add(fd, clock_.nowMs());
+// A caller who cannot be put through hears "BUSY".
+void TcpLink::refuse(int fd) { turnAway(fd, kBusyText, refused_); }
+
+// The text goes out and the socket stays open a moment, so that the text is
+// not lost to a reset when the caller has sent something never read. The
+// text is small enough for any socket's buffer: one send without waiting.
+void TcpLink::turnAway(int fd, std::string_view text, LingeringSockets& lingering) {
+  std::string wire = owner_.turnAwayWire(text);
+  ::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  lingering.add(fd, clock_.nowMs());
 }
 
 void TcpLink::onConnection(short revents) {
@@ -301,6 +308,7 @@ bool TcpLink::service(uint64_t now) {
   }
   if (limits_) limits_->service();
   refused_.service(now);
+  limited_.service(now);
   parting_.service(now);
   return worked;
 }

@@ -48,6 +48,10 @@ class TcpLinkOwner {
   virtual void callerGone(LinkEnd how) = 0;
   // False while the owner's input staging is full.
   virtual bool wantInput() = 0;
+  // The bytes that tell a caller who is not put through why ("BUSY", an
+  // address limit's reason, as CR LF text): the text itself unless the
+  // line's protocol needs a frame around it.
+  virtual std::string turnAwayWire(std::string_view text) { return std::string(text); }
 };
 
 class AddressLimits;
@@ -97,6 +101,7 @@ class TcpLink {
   void onListener(short revents);
   void onConnection(short revents);
   void refuse(int fd);
+  void turnAway(int fd, std::string_view text, LingeringSockets& lingering);
   bool admitted(int fd, const std::string& peer);
   bool readInput();
   void releaseAddress();
@@ -127,6 +132,7 @@ class TcpLink {
   bool inputEnded_ = false;      // ... and has been read: nothing more to read
   uint64_t lastOutputMs_ = 0;    // output last moved (or began to wait)
   LingeringSockets refused_;  // callers who heard BUSY
+  LingeringSockets limited_;  // callers the address limits turned away
   LingeringSockets parting_;  // callers the host has hung up
 };
 

@@ -369,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(SshLine, SshStall,
 
 // The per-address limits of LIMITS.CFG hold for ssh lines as for telnet
 // lines: a second connection from an address that already has one is
-// turned away before any SSH is spoken, and the signed-in caller goes on.
+// turned away before any key exchange, and the signed-in caller goes on.
+// The client shows why, as it shows any server's disconnect message.
 TEST_F(SshLine, PerAddressLimitsApply) {
   DemoBoard board(sshLines(), false, "connections-per-address 1\n");
   ASSERT_TRUE(board.ready()) << board.host().output();
@@ -378,6 +379,22 @@ TEST_F(SshLine, PerAddressLimitsApply) {
   SshClient second(board.port(2));
   EXPECT_NE(second.wait(15000), 0);
   EXPECT_EQ(second.all().find("User_ID :"), std::string::npos) << second.all();
+  EXPECT_NE(second.errors().find("Too many connections from your address."), std::string::npos) << second.errors();
+  first.send("WHO\r");
+  EXPECT_TRUE(first.expect("TARO")) << first.all();
+}
+
+// A caller who finds the ssh line taken is told BUSY by its client.
+TEST_F(SshLine, BusyLineIsShownByTheClient) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  SshClient first(board.port(1));
+  ASSERT_TRUE(signIn(first, "TARO", "taro")) << first.all() << first.errors();
+  SshClient second(board.port(1));
+  EXPECT_NE(second.wait(15000), 0);
+  EXPECT_NE(second.errors().find("disconnect"), std::string::npos) << second.errors();
+  EXPECT_NE(second.errors().find("BUSY"), std::string::npos) << second.errors();
+  EXPECT_TRUE(board.host().waitForOutput(" ch.1 busy address=127.0.0.1", 5000)) << board.host().output();
   first.send("WHO\r");
   EXPECT_TRUE(first.expect("TARO")) << first.all();
 }

@@ -117,6 +117,8 @@ struct LineRig {
   TickLineClock clock{ticks};
   std::unique_ptr<LineBackend> line;
   std::string error;
+  AddressLimits* limits = nullptr;  // the host's per-address limits, when a test sets them
+  std::string hostKeyPath;          // ssh lines
 
   bool open(LineKind kind, uint16_t lineOptions, LineCharset charset = LineCharset::Sjis, uint32_t rate = 9600,
             const std::string& address = "127.0.0.1:0") {
@@ -125,7 +127,8 @@ struct LineRig {
     config.address = address;
     config.charset = charset;
     config.bitRate = rate;
-    line = makeLineBackend(config, lineOptions, reactor, clock, error);
+    config.hostKeyPath = hostKeyPath;
+    line = makeLineBackend(config, lineOptions, reactor, clock, error, limits);
     return line->present();
   }
   int port() const { return line->listenPort(); }
