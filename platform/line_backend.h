@@ -170,6 +170,10 @@ class LineBackend : public UsartPort {
   // has gone, true when it is open again. It runs in the line's event
   // handler, between two tasks, so it must not wait for anything.
   std::function<void(bool present)> onDeviceChange;
+  // Told of what the line has to say for the event log about a caller: a
+  // request it refused, why it dropped a connection (the keyword, the
+  // details). Runs in the line's event handler, like onDeviceChange.
+  std::function<void(const char* keyword, const std::string& detail)> onLogEvent;
 };
 
 // Whether the kind is a TCP listener (telnet, ssh, tcp).

@@ -19,8 +19,8 @@ LingeringSockets::~LingeringSockets() {
   }
 }
 
-void LingeringSockets::add(int fd, uint64_t nowMs) {
-  ::shutdown(fd, SHUT_WR);
+void LingeringSockets::add(int fd, uint64_t nowMs, bool shutNow) {
+  if (shutNow) ::shutdown(fd, SHUT_WR);
   if (kept_.size() >= limit_) {
     ::close(fd);
     return;

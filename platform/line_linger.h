@@ -30,8 +30,10 @@ class LingeringSockets {
 
   // Takes fd over (not registered with the reactor): shuts its sending side
   // and keeps it until the caller closes or the time is up. With limit
-  // sockets already lingering it is closed at once.
-  void add(int fd, uint64_t nowMs);
+  // sockets already lingering it is closed at once. shutNow false: the
+  // sending side stays open, for a caller that ends the connection itself
+  // once it has read everything (it would take an early end for a fault).
+  void add(int fd, uint64_t nowMs, bool shutNow = true);
   // Closes those whose time is up.
   void service(uint64_t nowMs);
   size_t size() const { return kept_.size(); }

@@ -8,6 +8,7 @@
 namespace velt::platform {
 namespace {
 constexpr uint16_t kDirectCable = 0x0001;  // lineOptions bit 0
+constexpr uint64_t kNotesScanMs = 1000;    // how often the counts of protocol notes are looked at
 }  // namespace
 
 NetworkLine::NetworkLine(const LineConfig& config, uint16_t lineOptions, Reactor& reactor, LineClock& clock)
@@ -73,7 +74,28 @@ bool NetworkLine::service() {
   }
   if (modem_) worked |= modem_->service(now);
   worked |= link_.service(now);
+  worked |= serviceNotes(now);
   return worked;
+}
+
+// A request refused or a connection dropped for a fault of the caller's:
+// a log line, the first of an address and kind at once, the rest counted.
+void NetworkLine::noteProtocol(const std::string& what) {
+  protocolNotes_.refused(link_.peerHostAddress(), what, clock_.nowMs(),
+                         [this](const std::string& at, const std::string& note, int count) { logNote(at, note, count); });
+}
+
+bool NetworkLine::serviceNotes(uint64_t now) {
+  if (protocolNotes_.empty() || now < nextNotesScanMs_) return false;
+  nextNotesScanMs_ = now + kNotesScanMs;
+  protocolNotes_.service(
+      now, [this](const std::string& at, const std::string& note, int count) { logNote(at, note, count); });
+  return false;
+}
+
+void NetworkLine::logNote(const std::string& address, const std::string& note, int count) const {
+  if (!onLogEvent) return;
+  onLogEvent("protocol", "address=" + address + " " + note + (count > 1 ? " count=" + std::to_string(count) : ""));
 }
 
 // ---- the host's side ----
@@ -166,14 +188,14 @@ void NetworkLine::readyForCall() {
 }
 
 void NetworkLine::sendToCaller(uint8_t byte) {
-  if (!link_.connected() || link_.closing()) return;
+  if (!link_.connected() || link_.closing() || parting_) return;
   text_.clear();
   charset_.output(byte, text_);
   sendTranslated(text_);
 }
 
 void NetworkLine::sendToCaller(const uint8_t* bytes, size_t count) {
-  if (!link_.connected() || link_.closing()) return;
+  if (!link_.connected() || link_.closing() || parting_) return;
   if (!charset_.translating()) {
     sendTranslated(bytes, count);
     return;
@@ -204,6 +226,10 @@ bool NetworkLine::serviceWire() {
   bool worked = callerWire_->service(clock_.nowMs(), room, outRoom, data, wire_);
   link_.send(wire_);
   if (wireFailed()) return true;
+  if (parting_) {
+    if (callerWire_->parted()) closeParted();
+    return worked;
+  }
   if (awaitingSession_ && callerWire_->sessionOpen()) callerReady();
   deliver(reinterpret_cast<const uint8_t*>(data.data()), data.size());
   if (callerWire_->inputEnded() && !inputOver_) {
@@ -221,6 +247,7 @@ size_t NetworkLine::inputRoom() const {
 // The wire gave up on the connection: the caller is gone.
 bool NetworkLine::wireFailed() {
   if (!callerWire_->failed()) return false;
+  if (std::string why = callerWire_->failReason(); !why.empty()) noteProtocol("ended=" + why);
   callerHungUp();
   return true;
 }
@@ -243,14 +270,25 @@ void NetworkLine::noMoreInput() {
 }
 
 // The host ends the call: the wire says goodbye, then what is queued goes
-// out and the connection closes.
+// out and the connection closes. A wire that still holds output says
+// goodbye once it has moved it on (serviceWire); the connection stays the
+// line's meanwhile, and nothing more is said to the caller or taken from it.
 void NetworkLine::hangUpCaller() {
-  if (callerWire_ && link_.connected() && !link_.closing()) {
+  if (callerWire_ && link_.connected() && !link_.closing() && !parting_) {
     wire_.clear();
-    callerWire_->finish(wire_);
+    callerWire_->finish(clock_.nowMs(), wire_);
     link_.send(wire_);
+    if (!callerWire_->parted()) {
+      parting_ = true;
+      return;
+    }
   }
-  link_.hangUp();
+  closeParted();
+}
+
+void NetworkLine::closeParted() {
+  parting_ = false;
+  link_.hangUp(callerWire_ && callerWire_->callerEndsConnection());
 }
 
 void NetworkLine::callEnded(bool hostHungUp) {
@@ -299,6 +337,7 @@ void NetworkLine::callerConnected() {
 
 void NetworkLine::putThrough() {
   inputOver_ = false;
+  parting_ = false;
   charset_.reset();
   binary_ = false;
   probe_ = CharsetProbe{};
@@ -308,6 +347,7 @@ void NetworkLine::putThrough() {
   if (config_.kind == LineKind::Telnet) callerWire_ = std::make_unique<TelnetCodec>();
   if (config_.kind == LineKind::Ssh) callerWire_ = std::make_unique<SshWire>(*ssh_, clock_.nowMs());
   if (callerWire_) {
+    callerWire_->onRefused = [this](std::string_view what) { noteProtocol("refused=" + std::string(what)); };
     wire_.clear();
     callerWire_->start(wire_);
     link_.send(wire_);
@@ -360,7 +400,7 @@ void NetworkLine::callerBytes(const uint8_t* bytes, size_t count) {
     wire_.clear();
     callerWire_->receive(bytes, count, data, wire_);
     link_.send(wire_);
-    if (wireFailed()) return;
+    if (wireFailed() || parting_) return;
     if (awaitingSession_ && callerWire_->sessionOpen()) callerReady();
     bytes = reinterpret_cast<const uint8_t*>(data.data());
     count = data.size();
@@ -401,6 +441,7 @@ void NetworkLine::callerInputEnded() {
 
 void NetworkLine::callerGone(LinkEnd how) {
   held_ = false;  // a held caller who leaves was never put through
+  parting_ = false;
   callerWire_.reset();
   awaitingSession_ = false;
   probe_ = CharsetProbe{};

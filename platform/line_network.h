@@ -20,6 +20,7 @@
 #include "platform/line_tcp.h"
 #include "platform/line_usart.h"
 #include "platform/line_wire.h"
+#include "platform/refusal_counts.h"
 
 namespace velt::platform {
 
@@ -120,9 +121,13 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   void endProbe();
   void deliver(const uint8_t* bytes, size_t count);
   bool wireFailed();
+  void noteProtocol(const std::string& what);
+  bool serviceNotes(uint64_t now);
+  void logNote(const std::string& address, const std::string& note, int count) const;
   void callerHungUp();
   void noMoreInput();
   void hangUpCaller();
+  void closeParted();
   void callEnded(bool hostHungUp);
 
   LineConfig config_;
@@ -139,6 +144,10 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   std::string callNote_;
   std::unique_ptr<HayesModem> modem_;
   DtrWatch dtrWatch_;
+  // Refused requests and dropped connections for the log, counted per
+  // address so that a flood of them is a line a minute.
+  RefusalCounts<std::string> protocolNotes_;
+  uint64_t nextNotesScanMs_ = 0;
   int serviceId_ = 0;
   int flushId_ = 0;  // the quick service: staged output to the socket
   bool binary_ = false;
@@ -147,6 +156,7 @@ class NetworkLine : public UsartModel, private TcpLinkOwner, private ModemLink {
   bool closedSeen_ = false; // the host is done with it (readyForCall)
   bool held_ = false;       // direct: a caller connected before the host was done with the last call
   bool inputOver_ = false;  // the caller of this call has sent all it will
+  bool parting_ = false;    // hung up: the wire still moves held output before its goodbye
   uint64_t callInputMark_ = 0;  // where the caller's bytes of this call begin in the host queue
   std::string text_;        // scratch: translated bytes
   std::string wire_;        // scratch: bytes for the socket

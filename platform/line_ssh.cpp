@@ -62,7 +62,7 @@ std::string sshTurnAwayWire(std::string_view text) {
 }
 
 SshWire::SshWire(const SshServer& server, uint64_t nowMs)
-    : server_(server), openDeadlineMs_(nowMs + kSshOpenLimitMs) {}
+    : server_(server), openDeadlineMs_(nowMs + kSshOpenLimitMs), silentDeadlineMs_(nowMs + kSshSilentLimitMs) {}
 
 SshWire::~SshWire() {
   // The session owns its end of the pair and closes it.
@@ -110,18 +110,41 @@ int SshWire::message(ssh_message m) {
       ssh_message_auth_set_methods(m, kMethods);
       return 1;
     case SSH_REQUEST_CHANNEL_OPEN:
-      if (subtype == SSH_CHANNEL_SESSION && channel_ == nullptr) {
-        channel_ = ssh_message_channel_request_open_reply_accept(m);
-        return channel_ != nullptr ? 0 : 1;
-      }
-      return 1;
+      return channelOpen(m) ? 0 : 1;
     case SSH_REQUEST_CHANNEL:
       if (!channelRequest(m)) return 1;
       ssh_message_channel_request_reply_success(m);
       return 0;
+    case SSH_REQUEST_GLOBAL:
+      // A port on the host's side for the caller (ssh -R); keep-alives and
+      // the like are refused without a word.
+      if (subtype == SSH_GLOBAL_REQUEST_TCPIP_FORWARD) refused("port-forwarding");
+      return 1;
     default:
       return 1;
   }
+}
+
+// One session channel per connection; every other kind is refused.
+bool SshWire::channelOpen(ssh_message m) {
+  switch (ssh_message_subtype(m)) {
+    case SSH_CHANNEL_SESSION:
+      if (channel_ != nullptr) {
+        refused("second-session");
+        return false;
+      }
+      channel_ = ssh_message_channel_request_open_reply_accept(m);
+      return channel_ != nullptr;
+    case SSH_CHANNEL_DIRECT_TCPIP: refused("port-forwarding"); return false;
+    case SSH_CHANNEL_X11: refused("x11"); return false;
+    case SSH_CHANNEL_AUTH_AGENT: refused("agent"); return false;
+    default: refused("channel"); return false;
+  }
+}
+
+void SshWire::fail(const char* reason) {
+  failed_ = true;
+  if (failReason_.empty()) failReason_ = reason;
 }
 
 bool SshWire::channelRequest(ssh_message m) {
@@ -134,7 +157,12 @@ bool SshWire::channelRequest(ssh_message m) {
       if (shell_) return false;
       shell_ = true;
       return true;
+    case SSH_CHANNEL_REQUEST_EXEC: refused("exec"); return false;
+    case SSH_CHANNEL_REQUEST_SUBSYSTEM: refused("subsystem"); return false;
+    case SSH_CHANNEL_REQUEST_X11: refused("x11"); return false;
     default:
+      // Environment variables and requests of other programs' own (an
+      // agent, a window-adjust probe) are routine: refused quietly.
       return false;
   }
 }
@@ -145,7 +173,7 @@ bool SshWire::step() {
   if (!keysAgreed_) {
     int rc = ssh_handle_key_exchange(session_);
     if (rc == SSH_OK) keysAgreed_ = true;
-    if (rc == SSH_ERROR) failed_ = true;
+    if (rc == SSH_ERROR) fail("ssh-handshake-failed");
   }
   if (keysAgreed_ && !failed_ && ssh_execute_message_callbacks(session_) == SSH_ERROR) failed_ = true;
   checkClosed();
@@ -182,6 +210,7 @@ void SshWire::collect(std::string& wire) {
 
 void SshWire::receive(const uint8_t* bytes, size_t count, std::string& data, std::string& wire) {
   if (failed_) return;
+  if (count > 0) heard_ = true;
   in_.append(bytes, count);
   for (int i = 0; i < kStepsPerTurn && !in_.empty(); ++i) {
     feed();
@@ -237,9 +266,16 @@ bool SshWire::writeChannel(size_t outRoom) {
 }
 
 bool SshWire::service(uint64_t nowMs, size_t room, size_t outRoom, std::string& data, std::string& wire) {
-  if (failed_ || session_ == nullptr) return false;
+  if (failed_ || session_ == nullptr || finished_) return false;
+  if (finishing_) return serviceFinish(nowMs, outRoom, wire);
+  // A handshake that never ends holds the line for nobody; a connection
+  // that says nothing at all (a real client speaks at once) even less.
+  if (!heard_ && nowMs >= silentDeadlineMs_) {
+    fail("ssh-silent");
+    return true;
+  }
   if (!shell_ && nowMs >= openDeadlineMs_) {
-    failed_ = true;  // a handshake that never ends holds the line for nobody
+    fail("ssh-no-session");
     return true;
   }
   feed();
@@ -256,24 +292,50 @@ bool SshWire::service(uint64_t nowMs, size_t room, size_t outRoom, std::string& 
   if (out_.empty()) outputWaiting_ = false;
   // The caller's client takes nothing (its window stays shut): gone, as
   // on a connection that takes no output.
-  if (outputWaiting_ && nowMs - lastOutputMs_ >= kOutputStallMs) failed_ = true;
+  if (outputWaiting_ && nowMs - lastOutputMs_ >= kOutputStallMs) fail("ssh-window-shut");
   size_t before = wire.size();
   collect(wire);
   return moved || wire.size() != before || failed_;
 }
 
-void SshWire::finish(std::string& wire) {
-  if (finished_ || failed_ || session_ == nullptr) return;
-  finished_ = true;
-  if (channel_ != nullptr && shell_) {
-    writeChannel(out_.size());
-    ssh_channel_request_send_exit_status(channel_, 0);
-    ssh_channel_send_eof(channel_);
-    ssh_channel_close(channel_);
-  } else {
+// The host hangs up. Everything held goes to the caller before the exit
+// status and the close, as the caller's window lets it; a caller whose
+// window stays shut gets the last words at the finish limit.
+void SshWire::finish(uint64_t nowMs, std::string& wire) {
+  if (finishing_ || finished_ || failed_ || session_ == nullptr) return;
+  finishing_ = true;
+  finishDeadlineMs_ = nowMs + kSshFinishLimitMs;
+  if (channel_ == nullptr || !shell_) {
     ssh_disconnect(session_);
+    finished_ = true;
+    collect(wire);
+    return;
   }
+  writeChannel(kOutputStagingLimit);
+  if (out_.empty()) sayGoodbye();
   collect(wire);
+}
+
+// While finishing: the caller's packets are still read (its window
+// adjustments let held output go on), its data is not wanted any more.
+bool SshWire::serviceFinish(uint64_t nowMs, size_t outRoom, std::string& wire) {
+  feed();
+  step();
+  bool moved = writeChannel(outRoom);
+  if (!failed_ && (out_.empty() || nowMs >= finishDeadlineMs_)) {
+    sayGoodbye();
+    moved = true;
+  }
+  size_t before = wire.size();
+  collect(wire);
+  return moved || wire.size() != before || failed_;
+}
+
+void SshWire::sayGoodbye() {
+  finished_ = true;
+  ssh_channel_request_send_exit_status(channel_, 0);
+  ssh_channel_send_eof(channel_);
+  ssh_channel_close(channel_);
 }
 
 }  // namespace velt::platform

@@ -38,7 +38,9 @@ class SshServer;
 std::string sshTurnAwayWire(std::string_view text);
 
 // Time limits of an SSH connection.
-constexpr uint64_t kSshOpenLimitMs = 30000;  // from the connection to an open session
+constexpr uint64_t kSshOpenLimitMs = 30000;    // from the connection to an open session
+constexpr uint64_t kSshSilentLimitMs = 10000;  // from the connection to the caller's first byte
+constexpr uint64_t kSshFinishLimitMs = 10000;  // from the host's hang-up to the session's close
 
 class SshWire : public CallerWire {
  public:
@@ -53,22 +55,32 @@ class SshWire : public CallerWire {
   void send(const uint8_t* bytes, size_t count, std::string& wire) override;
   void setRaw(bool /*on*/) override {}
   bool failed() const override { return failed_; }
+  std::string failReason() const override { return failReason_; }
   bool inputEnded() const override { return eof_; }
   bool sessionOpen() const override { return shell_; }
   bool service(uint64_t nowMs, size_t room, size_t outRoom, std::string& data, std::string& wire) override;
   size_t held() const override { return out_.size(); }
-  void finish(std::string& wire) override;
+  void finish(uint64_t nowMs, std::string& wire) override;
+  bool parted() const override { return finished_; }
+  bool callerEndsConnection() const override { return shell_; }
 
  private:
   static int onMessage(ssh_session_struct* session, ssh_message_struct* message, void* self);
   int message(ssh_message_struct* message);
+  bool channelOpen(ssh_message_struct* message);
   bool channelRequest(ssh_message_struct* message);
+  void refused(const char* what) const {
+    if (onRefused) onRefused(what);
+  }
+  void fail(const char* reason);
   bool step();
   void feed();
   bool readChannel(size_t room, std::string& data);
   bool writeChannel(size_t outRoom);
   void collect(std::string& wire);
   void checkClosed();
+  bool serviceFinish(uint64_t nowMs, size_t outRoom, std::string& wire);
+  void sayGoodbye();
 
   const SshServer& server_;
   int pair_[2] = {-1, -1};  // ours, libssh's
@@ -77,9 +89,14 @@ class SshWire : public CallerWire {
   bool keysAgreed_ = false;
   bool shell_ = false;
   bool failed_ = false;
-  bool finished_ = false;
+  bool finishing_ = false;  // the host has hung up: held output still moves
+  bool finished_ = false;   // the session's last words are out
+  uint64_t finishDeadlineMs_ = 0;
   bool eof_ = false;  // the caller's channel data has ended (its end of file read)
+  std::string failReason_;
   uint64_t openDeadlineMs_;
+  uint64_t silentDeadlineMs_;
+  bool heard_ = false;  // the caller has sent something
   bool outputWaiting_ = false;  // held output is waiting since lastOutputMs_
   uint64_t lastOutputMs_ = 0;   // held output last moved (or began to wait)
   ByteQueue in_;   // socket bytes libssh has not taken yet

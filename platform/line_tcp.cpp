@@ -29,6 +29,9 @@ constexpr size_t kMaxLimited = 8;
 // seldom reached, and the time is generous for a slow or busy client.
 constexpr size_t kMaxParting = 8;
 constexpr uint64_t kPartingLingerMs = 5000;
+// A hung-up caller whose client ends the connection itself (SSH) may first
+// have a lot to show on a slow terminal: its socket waits longer.
+constexpr uint64_t kPartingByPeerLingerMs = 30000;
 constexpr uint64_t kListenerPauseMs = 1000;  // after running out of descriptors
 constexpr size_t kReadChunk = 4096;
 constexpr int kReadRoundsPerEvent = 16;     // then the other lines get their turn
@@ -58,7 +61,8 @@ TcpLink::TcpLink(Reactor& reactor, LineClock& clock, TcpLinkOwner& owner)
       owner_(owner),
       refused_(reactor, kMaxRefused, kRefusedLingerMs),
       limited_(reactor, kMaxLimited, kRefusedLingerMs),
-      parting_(reactor, kMaxParting, kPartingLingerMs) {}
+      parting_(reactor, kMaxParting, kPartingLingerMs),
+      partingByPeer_(reactor, kMaxParting, kPartingByPeerLingerMs) {}
 
 TcpLink::~TcpLink() {
   if (conn_ >= 0) {
@@ -281,9 +285,10 @@ bool TcpLink::flush() {
   return drained.moved;
 }
 
-void TcpLink::hangUp() {
+void TcpLink::hangUp(bool waitForPeer) {
   if (conn_ < 0) return;
   closing_ = true;
+  waitForPeer_ = waitForPeer;
   updateEvents();
 }
 
@@ -310,6 +315,7 @@ bool TcpLink::service(uint64_t now) {
   refused_.service(now);
   limited_.service(now);
   parting_.service(now);
+  partingByPeer_.service(now);
   return worked;
 }
 
@@ -317,7 +323,11 @@ void TcpLink::endConnection(LinkEnd how, bool orderly) {
   if (conn_ < 0) return;
   reactor_.remove(conn_);
   if (orderly) {
-    parting_.add(conn_, clock_.nowMs());
+    if (waitForPeer_) {
+      partingByPeer_.add(conn_, clock_.nowMs(), false);
+    } else {
+      parting_.add(conn_, clock_.nowMs());
+    }
   } else {
     ::close(conn_);
   }
@@ -326,6 +336,7 @@ void TcpLink::endConnection(LinkEnd how, bool orderly) {
   peer_.clear();
   out_.clear();
   closing_ = false;
+  waitForPeer_ = false;
   peerShut_ = false;
   inputEnded_ = false;
   writeBlocked_ = false;

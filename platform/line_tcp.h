@@ -75,6 +75,8 @@ class TcpLink {
   bool connected() const { return conn_ >= 0; }
   // The current connection's far end, "address:port"; empty without one.
   std::string peerAddress() const;
+  // Its address alone ("192.0.2.7", "::1").
+  const std::string& peerHostAddress() const { return peer_; }
   // Closing after hangUp(), output still going out.
   bool closing() const { return closing_; }
   // The caller has closed its sending side (or hung up: the two look the
@@ -83,8 +85,9 @@ class TcpLink {
   void send(std::string_view bytes);
   size_t queued() const { return out_.size(); }
   // Ends the connection once the queued output is out (or stalls), with
-  // an orderly close.
-  void hangUp();
+  // an orderly close. waitForPeer: the sending side is not shut at once;
+  // the socket lingers until the caller closes it (or the time is up).
+  void hangUp(bool waitForPeer = false);
   // Ends it at once, dropping queued output.
   void hangUpNow();
   // The owner has room for input again.
@@ -128,12 +131,14 @@ class TcpLink {
   ByteQueue out_;
   bool writeBlocked_ = false;    // the last write stopped short: wait for POLLOUT
   bool closing_ = false;
+  bool waitForPeer_ = false;     // closing: the caller ends the connection
   bool peerShut_ = false;        // the caller's end of stream is on its way (POLLRDHUP seen)
   bool inputEnded_ = false;      // ... and has been read: nothing more to read
   uint64_t lastOutputMs_ = 0;    // output last moved (or began to wait)
   LingeringSockets refused_;  // callers who heard BUSY
   LingeringSockets limited_;  // callers the address limits turned away
   LingeringSockets parting_;  // callers the host has hung up
+  LingeringSockets partingByPeer_;  // ... whose client ends the connection itself
 };
 
 }  // namespace velt::platform

@@ -77,9 +77,11 @@ void TelnetCodec::event(const telnet_event_t& ev) {
       // Compression was never offered; a client that starts it anyway is
       // not one we can serve (and inflating its input is unbounded work).
       failed_ = true;
+      failReason_ = "telnet-compression";
       return;
     case TELNET_EV_ERROR:
       failed_ = true;
+      failReason_ = "telnet-protocol-error";
       return;
     case TELNET_EV_WARNING:
       // A sub-negotiation longer than libtelnet buffers: it gives up on it

@@ -52,6 +52,7 @@ class TelnetCodec : public CallerWire {
   // tried to switch on compression that was never offered): the connection
   // should be dropped.
   bool failed() const override { return failed_; }
+  std::string failReason() const override { return failReason_; }
 
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
@@ -65,6 +66,7 @@ class TelnetCodec : public CallerWire {
   bool binaryIn_ = false;
   bool binaryOut_ = false;
   bool failed_ = false;
+  std::string failReason_;
   bool crPending_ = false;       // the last data byte from the client was CR
   bool inOverlongSubneg_ = false;  // between an overlong sub-negotiation's overflow and its IAC SE
   bool lastOutCr_ = false;       // the last byte sent was a bare CR

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace velt::platform {
 
@@ -31,6 +33,13 @@ class CallerWire {
   // The connection is beyond repair (a protocol fault, the caller's session
   // closed, a time limit passed): it should be dropped.
   virtual bool failed() const = 0;
+  // Why, for the event log, when it was not simply the caller leaving: a
+  // short word ("telnet-compression", "ssh-no-session"); empty otherwise.
+  virtual std::string failReason() const { return {}; }
+  // Told of each request of the caller's that the wire refused ("exec",
+  // "port-forwarding"), for the event log; routine ones (an SSH client's
+  // environment variables) are not told.
+  std::function<void(std::string_view what)> onRefused;
   // The caller has sent all it will inside the session (an SSH channel's
   // end of file) and every byte of it has been given as data.
   virtual bool inputEnded() const { return false; }
@@ -46,8 +55,15 @@ class CallerWire {
   }
   // Output for the caller that the wire still holds.
   virtual size_t held() const { return 0; }
-  // The host hangs up: the last words for the socket.
-  virtual void finish(std::string& /*wire*/) {}
+  // The host hangs up: the last words for the socket. A wire that still
+  // holds output moves it on in service() first and says its last words
+  // there; parted() tells when they are out.
+  virtual void finish(uint64_t /*nowMs*/, std::string& /*wire*/) {}
+  virtual bool parted() const { return true; }
+  // Once parted, the connection is not shut from this end: the caller's
+  // client ends it once it has shown everything (an SSH client that sees
+  // the connection end first throws away what it has not shown yet).
+  virtual bool callerEndsConnection() const { return false; }
 };
 
 }  // namespace velt::platform

@@ -110,6 +110,7 @@ void installLine(int ch, platform::LineConfig config, platform::Reactor& reactor
     platform::logEvent(ch, "hostkey", note);
   }
   device->onDeviceChange = [ch](bool present) { noteDeviceChange(ch, present); };
+  device->onLogEvent = [ch](const char* keyword, const std::string& detail) { platform::logEvent(ch, keyword, detail); };
   installPortDevice(ch - 1, device.get());
   lineDevices.ports[ch - 1] = std::move(device);
   lineDevices.bitRates[ch - 1] = config.bitRate;

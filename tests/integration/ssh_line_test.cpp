@@ -202,15 +202,19 @@ TEST_F(SshLine, RefusesEverythingButTheInteractiveSession) {
   struct Refusal {
     std::vector<std::string> options;
     std::vector<std::string> command;
-    const char* told;  // what OpenSSH's client says on its standard error
+    const char* told;    // what OpenSSH's client says on its standard error
+    const char* logged;  // the event log's line for it
   };
   const Refusal refusals[] = {
-      {{}, {"cat", "/etc/passwd"}, "exec request failed"},
-      {{"-s"}, {"sftp"}, "subsystem request failed"},
+      {{}, {"cat", "/etc/passwd"}, "exec request failed", "refused=exec"},
+      {{"-s"}, {"sftp"}, "subsystem request failed", "refused=subsystem"},
       // Standard input and output forwarded to a port of the machine.
-      {{"-W", "127.0.0.1:" + std::to_string(board.port(3))}, {}, "stdio forwarding failed"},
+      {{"-W", "127.0.0.1:" + std::to_string(board.port(3))}, {}, "stdio forwarding failed", "refused=port-forwarding"},
       // A listening port on the host side.
-      {{"-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:9"}, {}, "remote port forwarding failed"},
+      {{"-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:127.0.0.1:9"},
+       {},
+       "remote port forwarding failed",
+       "refused=port-forwarding"},
   };
   for (const Refusal& r : refusals) {
     SshClient c(board.port(1), "", r.options, r.command);
@@ -219,7 +223,12 @@ TEST_F(SshLine, RefusesEverythingButTheInteractiveSession) {
     EXPECT_NE(c.errors().find(r.told), std::string::npos) << c.errors();
     EXPECT_EQ(c.all().find("User_ID :"), std::string::npos) << r.told;
     EXPECT_EQ(c.all().find("root:"), std::string::npos);
+    std::string line = std::string(" ch.1 protocol address=127.0.0.1 ") + r.logged;
+    EXPECT_TRUE(board.host().waitForOutput(line, 5000)) << line << "\n" << board.host().output();
   }
+  // The two port forwardings are one line: the second is counted.
+  const std::string& log = board.host().output();
+  EXPECT_EQ(log.find("refused=port-forwarding"), log.rfind("refused=port-forwarding")) << log;
   // After all of them the line answers the next caller.
   SshClient c(board.port(1));
   EXPECT_TRUE(signIn(c, "TARO", "taro")) << c.all() << c.errors();
@@ -299,6 +308,26 @@ TEST_F(SshLine, ClientThatStopsReadingHoldsOnlyItsOwnLine) {
   SshClient next(board.port(1));
   EXPECT_TRUE(startDirectCall(next)) << next.all() << next.errors();
   EXPECT_EQ(board.stop(), 0);
+}
+
+// A caller who logs off straight after long output reads all of it, the
+// farewell last, however long its terminal takes to show it: the host
+// writes everything into the client's window and hangs up while the
+// terminal is still not read, and the client must not lose what it holds.
+TEST_F(SshLine, CallerWhoLogsOffAfterLongOutputReadsItAllToTheFarewell) {
+  DemoBoard board(sshLines());
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  SshClient c(board.port(1), "", {}, {}, true);
+  ASSERT_TRUE(signIn(c, "TARO", "taro")) << c.all() << c.errors();
+  // Some 1.3 MB of help text, within what the client's window takes.
+  std::string keys;
+  for (int i = 0; i < 2000; ++i) keys += "?\r";
+  keys += "BYE\r";
+  ASSERT_EQ(c.sendWithin(keys, 20000), keys.size());
+  ASSERT_TRUE(board.host().waitForOutput(" ch.1 logout", 60000)) << board.host().output();
+  EXPECT_TRUE(c.expect("ご利用ありがとうございました.", 60000)) << c.all().size() << c.errors();
+  EXPECT_EQ(c.wait(15000), 0) << c.errors();
+  EXPECT_EQ(c.errors().find("closed by remote host"), std::string::npos) << c.errors();
 }
 
 // A caller that takes no output for a minute is taken to have gone: the

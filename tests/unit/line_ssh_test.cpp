@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "line_test_support.h"
 #include "platform/line_ssh.h"
@@ -104,13 +105,19 @@ struct SshRig : LineRig {
 };
 
 // A caller who connects and never finishes the handshake holds the line
-// only until the open limit; then the next caller is answered.
+// only until the open limit; then the next caller is answered, and the log
+// says why the connection was dropped.
 TEST(SshLineTimers, ConnectionWithoutASessionIsDroppedAtTheOpenLimit) {
   SshRig rig;
   ASSERT_TRUE(rig.openSsh(0x0001)) << rig.error;
+  std::vector<std::string> logged;
+  rig.line->onLogEvent = [&](const char* keyword, const std::string& detail) {
+    logged.push_back(std::string(keyword) + " " + detail);
+  };
   rig.openPort();
   EXPECT_NE(rig.line->openNote().find("SHA256:"), std::string::npos);
   Client silent(rig.port());
+  silent.send("SSH-2.0-OpenSSH_9.2p1\r\n");  // and nothing more
   ASSERT_TRUE(rig.pumpUntil([&] { return silent.take().rfind("SSH-2.0-", 0) == 0; }));
   // While it waits, another caller is turned away.
   Client second(rig.port());
@@ -128,6 +135,35 @@ TEST(SshLineTimers, ConnectionWithoutASessionIsDroppedAtTheOpenLimit) {
     return silent.eof;
   }));
   EXPECT_FALSE(rig.carrier()) << "no call began";
+  EXPECT_EQ(logged, std::vector<std::string>{"protocol address=127.0.0.1 ended=ssh-no-session"});
+  Client next(rig.port());
+  std::string banner;
+  EXPECT_TRUE(rig.pumpUntil([&] {
+    banner += next.take();
+    return banner.rfind("SSH-2.0-", 0) == 0;
+  }));
+}
+
+// A connection that says nothing at all (no client identification) holds
+// the line only until the silent limit, well before the open limit that a
+// caller at its client's host key question may need.
+TEST(SshLineTimers, SilentConnectionIsDroppedAtTheSilentLimit) {
+  SshRig rig;
+  ASSERT_TRUE(rig.openSsh(0)) << rig.error;
+  std::vector<std::string> logged;
+  rig.line->onLogEvent = [&](const char* keyword, const std::string& detail) {
+    logged.push_back(std::string(keyword) + " " + detail);
+  };
+  rig.openPort();
+  Client silent(rig.port());
+  ASSERT_TRUE(rig.pumpUntil([&] { return silent.take().rfind("SSH-2.0-", 0) == 0; }));
+  rig.advanceMs(kSshSilentLimitMs - 1000);
+  silent.receive();
+  EXPECT_FALSE(silent.eof);
+  rig.advanceMs(2000);
+  EXPECT_TRUE(rig.clientUntil(silent, [&] { return silent.eof; }));
+  EXPECT_FALSE(rig.ringing()) << "the modem never rang for it";
+  EXPECT_EQ(logged, std::vector<std::string>{"protocol address=127.0.0.1 ended=ssh-silent"});
   Client next(rig.port());
   std::string banner;
   EXPECT_TRUE(rig.pumpUntil([&] {
