@@ -396,37 +396,47 @@ INSTANTIATE_TEST_SUITE_P(SshLine, SshStall,
                                            StallCase{"ClientStops", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The per-address limits of LIMITS.CFG hold for ssh lines as for telnet
-// lines: a second connection from an address that already has one is
-// turned away before any key exchange, and the signed-in caller goes on.
-// The client shows why, as it shows any server's disconnect message.
-TEST_F(SshLine, PerAddressLimitsApply) {
-  DemoBoard board(sshLines(), false, "connections-per-address 1\n");
+// A caller the ssh lines do not put through is told why by its own client,
+// which shows the server's disconnect message, and the signed-in caller
+// goes on. The per-address limits of LIMITS.CFG hold for ssh lines as for
+// telnet lines: a second connection from an address that already has one
+// is turned away before any key exchange. A caller who finds the line
+// taken hears BUSY.
+struct TurnedAwayCase {
+  const char* name;
+  const char* limits;  // LIMITS.CFG
+  int line;            // the line the second caller calls
+  const char* told;    // in what its client shows
+  const char* logged;
+};
+
+class SshTurnedAway : public ::testing::TestWithParam<TurnedAwayCase> {
+ protected:
+  void SetUp() override { VELT_NEED_SSH(); }
+};
+
+TEST_P(SshTurnedAway, ClientShowsWhyAndTheCallerOnTheLineGoesOn) {
+  const TurnedAwayCase& c = GetParam();
+  DemoBoard board(sshLines(), false, c.limits);
   ASSERT_TRUE(board.ready()) << board.host().output();
   SshClient first(board.port(1));
   ASSERT_TRUE(signIn(first, "TARO", "taro")) << first.all() << first.errors();
-  SshClient second(board.port(2));
+  SshClient second(board.port(c.line));
   EXPECT_NE(second.wait(15000), 0);
   EXPECT_EQ(second.all().find("User_ID :"), std::string::npos) << second.all();
-  EXPECT_NE(second.errors().find("Too many connections from your address."), std::string::npos) << second.errors();
+  EXPECT_NE(second.errors().find("Received disconnect"), std::string::npos) << second.errors();
+  EXPECT_NE(second.errors().find(c.told), std::string::npos) << second.errors();
+  EXPECT_TRUE(board.host().waitForOutput(c.logged, 5000)) << board.host().output();
   first.send("WHO\r");
   EXPECT_TRUE(first.expect("TARO")) << first.all();
 }
 
-// A caller who finds the ssh line taken is told BUSY by its client.
-TEST_F(SshLine, BusyLineIsShownByTheClient) {
-  DemoBoard board(sshLines());
-  ASSERT_TRUE(board.ready()) << board.host().output();
-  SshClient first(board.port(1));
-  ASSERT_TRUE(signIn(first, "TARO", "taro")) << first.all() << first.errors();
-  SshClient second(board.port(1));
-  EXPECT_NE(second.wait(15000), 0);
-  EXPECT_NE(second.errors().find("disconnect"), std::string::npos) << second.errors();
-  EXPECT_NE(second.errors().find("BUSY"), std::string::npos) << second.errors();
-  EXPECT_TRUE(board.host().waitForOutput(" ch.1 busy address=127.0.0.1", 5000)) << board.host().output();
-  first.send("WHO\r");
-  EXPECT_TRUE(first.expect("TARO")) << first.all();
-}
+INSTANTIATE_TEST_SUITE_P(SshLine, SshTurnedAway,
+                         ::testing::Values(TurnedAwayCase{"PerAddressLimit", "connections-per-address 1\n", 2,
+                                                          "Too many connections from your address.",
+                                                          " host refused address=127.0.0.1 "},
+                                           TurnedAwayCase{"Busy", "", 1, "BUSY", " ch.1 busy address=127.0.0.1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velt::itest

@@ -100,8 +100,21 @@ struct SshRig : LineRig {
     config.address = "127.0.0.1:0";
     config.hostKeyPath = keys.file();
     line = makeLineBackend(config, lineOptions, reactor, clock, error);
+    line->onLogEvent = [this](const char* keyword, const std::string& detail) {
+      logged.push_back(std::string(keyword) + " " + detail);
+    };
     return line->present();
   }
+  // The next caller gets the server's identification: the line answers.
+  bool answersNextCaller() {
+    Client next(port());
+    std::string banner;
+    return pumpUntil([&] {
+      banner += next.take();
+      return banner.rfind("SSH-2.0-", 0) == 0;
+    });
+  }
+  std::vector<std::string> logged;  // what the line told the event log
 };
 
 // A caller who connects and never finishes the handshake holds the line
@@ -110,10 +123,6 @@ struct SshRig : LineRig {
 TEST(SshLineTimers, ConnectionWithoutASessionIsDroppedAtTheOpenLimit) {
   SshRig rig;
   ASSERT_TRUE(rig.openSsh(0x0001)) << rig.error;
-  std::vector<std::string> logged;
-  rig.line->onLogEvent = [&](const char* keyword, const std::string& detail) {
-    logged.push_back(std::string(keyword) + " " + detail);
-  };
   rig.openPort();
   EXPECT_NE(rig.line->openNote().find("SHA256:"), std::string::npos);
   Client silent(rig.port());
@@ -135,13 +144,8 @@ TEST(SshLineTimers, ConnectionWithoutASessionIsDroppedAtTheOpenLimit) {
     return silent.eof;
   }));
   EXPECT_FALSE(rig.carrier()) << "no call began";
-  EXPECT_EQ(logged, std::vector<std::string>{"protocol address=127.0.0.1 ended=ssh-no-session"});
-  Client next(rig.port());
-  std::string banner;
-  EXPECT_TRUE(rig.pumpUntil([&] {
-    banner += next.take();
-    return banner.rfind("SSH-2.0-", 0) == 0;
-  }));
+  EXPECT_EQ(rig.logged, std::vector<std::string>{"protocol address=127.0.0.1 ended=ssh-no-session"});
+  EXPECT_TRUE(rig.answersNextCaller());
 }
 
 // A connection that says nothing at all (no client identification) holds
@@ -150,10 +154,6 @@ TEST(SshLineTimers, ConnectionWithoutASessionIsDroppedAtTheOpenLimit) {
 TEST(SshLineTimers, SilentConnectionIsDroppedAtTheSilentLimit) {
   SshRig rig;
   ASSERT_TRUE(rig.openSsh(0)) << rig.error;
-  std::vector<std::string> logged;
-  rig.line->onLogEvent = [&](const char* keyword, const std::string& detail) {
-    logged.push_back(std::string(keyword) + " " + detail);
-  };
   rig.openPort();
   Client silent(rig.port());
   ASSERT_TRUE(rig.pumpUntil([&] { return silent.take().rfind("SSH-2.0-", 0) == 0; }));
@@ -163,13 +163,8 @@ TEST(SshLineTimers, SilentConnectionIsDroppedAtTheSilentLimit) {
   rig.advanceMs(2000);
   EXPECT_TRUE(rig.clientUntil(silent, [&] { return silent.eof; }));
   EXPECT_FALSE(rig.ringing()) << "the modem never rang for it";
-  EXPECT_EQ(logged, std::vector<std::string>{"protocol address=127.0.0.1 ended=ssh-silent"});
-  Client next(rig.port());
-  std::string banner;
-  EXPECT_TRUE(rig.pumpUntil([&] {
-    banner += next.take();
-    return banner.rfind("SSH-2.0-", 0) == 0;
-  }));
+  EXPECT_EQ(rig.logged, std::vector<std::string>{"protocol address=127.0.0.1 ended=ssh-silent"});
+  EXPECT_TRUE(rig.answersNextCaller());
 }
 
 // Garbage where the handshake should be: the connection is dropped at
@@ -186,12 +181,7 @@ TEST(SshLineTimers, GarbageHandshakeIsDropped) {
     bad.receive();
     return bad.eof;
   }));
-  Client next(rig.port());
-  std::string banner;
-  EXPECT_TRUE(rig.pumpUntil([&] {
-    banner += next.take();
-    return banner.rfind("SSH-2.0-", 0) == 0;
-  }));
+  EXPECT_TRUE(rig.answersNextCaller());
 }
 
 }  // namespace
