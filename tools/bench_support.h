@@ -264,17 +264,24 @@ struct Timing {
   // Median turnaround of each side of a relay, in microseconds: from the
   // relay handing it bytes to its next bytes back (-1 when not measured).
   double turnUs[2] = {-1, -1};
+  // The same turnarounds' 90th percentile: a side that is mostly quick but
+  // now and then waits for a core shows it here, not in the median.
+  double slowTurnUs[2] = {-1, -1};
   // CPU time the watched process (see relay) spent from startUs to endUs,
   // in microseconds (-1 when not measured).
   double cpuUs = -1;
   bool ok() const { return startUs >= 0 && endUs > startUs; }
 };
 
-inline double medianOf(std::vector<int64_t>& v) {
+// The value below which `percent` of v lie (-1 for none).
+inline double percentileOf(std::vector<int64_t>& v, size_t percent) {
   if (v.empty()) return -1;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return static_cast<double>(v[v.size() / 2]);
+  size_t at = v.size() * percent / 100;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+  return static_cast<double>(v[at]);
 }
+
+inline double medianOf(std::vector<int64_t>& v) { return percentileOf(v, 50); }
 
 // Nanoseconds the process's main thread has run on a CPU so far (0 when
 // it is gone).
@@ -349,7 +356,10 @@ inline Timing relay(int fd0, int fd1, int sender, uint64_t answers, pid_t child,
     }
   }
   if (afterwards) *afterwards = tail;
-  for (int side = 0; side < 2; ++side) t.turnUs[side] = medianOf(turns[side]);
+  for (int side = 0; side < 2; ++side) {
+    t.turnUs[side] = medianOf(turns[side]);
+    t.slowTurnUs[side] = percentileOf(turns[side], 90);
+  }
   return t;
 }
 

@@ -35,7 +35,8 @@ struct Rate {
   double best = 0;
   bool ran = false;
   bool same = true;
-  double turnUs[2] = {-1, -1};  // the best round's median turnarounds (see relay)
+  double turnUs[2] = {-1, -1};      // the best round's median turnarounds (see relay)
+  double slowTurnUs[2] = {-1, -1};  // and their 90th percentiles
   void add(uint64_t bytes, const Timing& t, bool ok) {
     ran = ran || t.ok();
     same = same && ok;
@@ -44,6 +45,8 @@ struct Rate {
       best = rate;
       turnUs[0] = t.turnUs[0];
       turnUs[1] = t.turnUs[1];
+      slowTurnUs[0] = t.slowTurnUs[0];
+      slowTurnUs[1] = t.slowTurnUs[1];
     }
   }
 };
@@ -55,14 +58,18 @@ void printRate(const std::string& what, const Rate& host, const Rate& reference,
               host.same && reference.same ? "" : "  (FILE DIFFERS)");
 }
 
-// Where a block's round trip goes: the median time each end takes to answer
-// what the relay handed it, the host's side against the reference program in
-// the same role (side 0 or 1 of the reference's relay).
+// Where a block's round trip goes: the time each end takes to answer what
+// the relay handed it (median, and 90th percentile below), the host's side
+// against the reference program in the same role (side 0 or 1 of the
+// reference's relay).
 void printTurnaround(const Rate& host, const Rate& reference, int referenceSide) {
   if (host.turnUs[0] < 0 || reference.turnUs[referenceSide] < 0) return;
-  std::printf("%-48s host %7.1f us  its peer %7.1f us  reference %7.1f us  its peer %7.1f us\n",
-              "  median turnaround per answer", host.turnUs[0], host.turnUs[1], reference.turnUs[referenceSide],
-              reference.turnUs[1 - referenceSide]);
+  const char* what[2] = {"  median turnaround per answer", "  90th percentile"};
+  const double* h[2] = {host.turnUs, host.slowTurnUs};
+  const double* r[2] = {reference.turnUs, reference.slowTurnUs};
+  for (int i = 0; i < 2; ++i)
+    std::printf("%-48s host %7.1f us  its peer %7.1f us  reference %7.1f us  its peer %7.1f us\n", what[i], h[i][0],
+                h[i][1], r[i][referenceSide], r[i][1 - referenceSide]);
 }
 
 // ---- key echo ----
