@@ -61,6 +61,10 @@ struct ChannelContext {
   // The byte readKey took last was CR: a line feed right after it is the
   // rest of the same line end (CR LF), not a second one.
   bool lastKeyCr = false;
+  // The member record this line has open in a form (the new record of a
+  // signup, the record on the member maintenance screen). The form goes on
+  // writing into that block, so no other line may delete it meanwhile.
+  const MemberRecord* openRecord = nullptr;
 };
 
 // systemFlags bits.

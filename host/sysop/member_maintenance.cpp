@@ -142,18 +142,18 @@ void editLevel(MemberRecord& m) {
   colourLine("中止します.", kAttrRed);
 }
 
-// Option 6: true when the operator confirmed the deletion of a member who
-// is not on line (asked again after the answer: the member may have logged
-// in while the question waited).
+// Option 6: true when the operator confirmed the deletion of a member that
+// no line is using (asked again after the answer: the member may have
+// logged in, or another line opened it, while the question waited).
 bool confirmDelete(const MemberRecord* m) {
-  if (loggedInAnywhere(m)) {
-    colourLine("現在ログイン中です.", kAttrRed);
+  if (const char* refusal = deleteRefusal(m)) {
+    colourLine(refusal, kAttrRed);
     return false;
   }
   colourPrompt("このＩＤを削除しますか？(Yes/[No]):", kAttrCyan);
   if (askYesNo() != kYes || lineLost()) return false;
-  if (loggedInAnywhere(m)) {
-    colourLine("現在ログイン中です.", kAttrRed);
+  if (const char* refusal = deleteRefusal(m)) {
+    colourLine(refusal, kAttrRed);
     return false;
   }
   return true;
@@ -211,6 +211,9 @@ int memberMaintenance(const MenuEntry& entry) {
   // A new member is edited as a draft: a half-made member with an empty
   // password must not be open to a login from another line meanwhile.
   if (created) draft.memberNo = m->memberNo;
+  // Until the screen's outcome is stored no other line may delete the
+  // record: the field edits here write into its block.
+  OpenRecordGuard open(m);
   Leave leave = runScreen(entry, created ? &draft : m, m, created);
   if (leave == Leave::Gone) {
     colourLine("この会員は他の回線で削除されました.", kAttrRed);

@@ -33,6 +33,23 @@ void chooseClass(MemberRecord& member);
 // True when the member is logged in on any open channel.
 bool loggedInAnywhere(const MemberRecord* member);
 
+// Why the member cannot be deleted from this line now: the refusal text
+// when it is logged in somewhere or open in another line's signup or
+// maintenance screen; nullptr when it may go.
+const char* deleteRefusal(const MemberRecord* member);
+
+// Marks the record as open on this line's form for the guard's lifetime.
+class OpenRecordGuard {
+ public:
+  explicit OpenRecordGuard(const MemberRecord* record);
+  ~OpenRecordGuard();
+  OpenRecordGuard(const OpenRecordGuard&) = delete;
+  OpenRecordGuard& operator=(const OpenRecordGuard&) = delete;
+
+ private:
+  const MemberRecord* before_;
+};
+
 // Registers kind 100 with the menu engine.
 void installMemberMaintenance();
 

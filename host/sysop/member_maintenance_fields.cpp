@@ -83,4 +83,18 @@ bool loggedInAnywhere(const MemberRecord* member) {
   return false;
 }
 
+const char* deleteRefusal(const MemberRecord* member) {
+  if (loggedInAnywhere(member)) return "現在ログイン中です.";
+  const int own = currentTask();
+  for (int i = 0; i < channelCount && i < kMaxChannels; ++i)
+    if (i != own && channels[i].openRecord == member) return "他の回線で手続き中です.";
+  return nullptr;
+}
+
+OpenRecordGuard::OpenRecordGuard(const MemberRecord* record) : before_(ownChannel().openRecord) {
+  ownChannel().openRecord = record;
+}
+
+OpenRecordGuard::~OpenRecordGuard() { ownChannel().openRecord = before_; }
+
 }  // namespace velt

@@ -9,6 +9,7 @@
 #include "host/core/host_env.h"
 #include "host/menus/login.h"
 #include "host/menus/menu_dispatch.h"
+#include "host/sysop/member_maintenance.h"
 #include "host/sysop/new_member_files.h"
 #include "host/sysop/signup_internal.h"
 #include "host/terminal/channel_io.h"
@@ -166,6 +167,10 @@ void signup() {
     colourLine("定員オーバーです.登録は出来ません.", kAttrRed);
     return;
   }
+  // The form writes into the record until it ends: no other line's member
+  // maintenance may delete it meanwhile (the signup would finish into a
+  // freed block that the next new member gets).
+  OpenRecordGuard open(record);
   showText("SIGNUP.TXT");
   if (runForm(record)) return;
   colourLine("入会手続きを中止しました.", kAttrRed);

@@ -1,0 +1,90 @@
+// A member record that a line has open in a form (a signup under way, the
+// member maintenance screen) cannot be deleted from another line: the form
+// goes on writing into the record, which after a deletion would be a freed
+// block that the next new member gets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/integration/demo_board.h"
+
+namespace velt::itest {
+namespace {
+
+// The operator on `sysop` opens the member and tries to delete it; the
+// deletion is refused because another line has it open, and the screen is
+// left keeping the member.
+void expectDeleteRefused(Caller& sysop, const std::string& id) {
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(sysop, id));
+  ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+  sysop.send("6\r");
+  EXPECT_TRUE(sysop.expect("他の回線で手続き中です.")) << sysop.unread();
+  EXPECT_EQ(sysop.unread().find("このＩＤを削除しますか？"), std::string::npos) << sysop.unread();
+  ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+  sysop.send("0\r");
+  ASSERT_TRUE(sysop.expect("ＩＤを変更(登録)しました.")) << sysop.unread();
+  ASSERT_TRUE(sysop.expect("Command?")) << sysop.unread();
+}
+
+// A guest's signup stands at its confirmation when the operator tries to
+// delete the new ID. The signup finishes, and its member logs in.
+TEST(RecordInUse, ASignupUnderWayKeepsItsRecord) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller guest = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
+  guest.send("SIGNUP\r");
+  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
+  guest.send("y\r");
+  for (const char* answer : {"Newbie\r", "pw12\r", "Jiro Yamada\r", "Tokyo\r", "jiro@example\r"}) {
+    ASSERT_TRUE(guest.expect(":_")) << guest.unread();
+    guest.send(answer);
+    ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No/Can):")) << guest.unread();
+    guest.send("y\r");
+  }
+  ASSERT_TRUE(guest.expect("会員ＩＤ  :")) << guest.unread();
+  ASSERT_TRUE(guest.expect("\r\n"));
+  std::string shown = guest.all();
+  size_t at = shown.rfind("会員ＩＤ  :") + std::string("会員ＩＤ  :").size();
+  const std::string id = shown.substr(at, shown.find("\r\n", at) - at);
+  ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No):")) << guest.unread();
+
+  Caller sysop = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  ASSERT_NO_FATAL_FAILURE(expectDeleteRefused(sysop, id));
+
+  guest.send("y\r");
+  ASSERT_TRUE(guest.expect("Command?")) << guest.unread();
+  EXPECT_EQ(guest.all().find("入会手続きを中止しました."), std::string::npos) << guest.all();
+  Caller newcomer = answeredCaller(board.port(3));
+  EXPECT_TRUE(logIn(newcomer, id, "pw12")) << newcomer.all();
+}
+
+// One operator is typing TARO's new password when a second one tries to
+// delete TARO: refused, and the first one's change lands on TARO.
+TEST(RecordInUse, AMemberOnAnotherOperatorsScreenIsNotDeleted) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller first = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(first, "SYSOP", "sysop")) << first.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(first, "TARO"));
+  ASSERT_TRUE(first.expect("Input :")) << first.unread();
+  first.send("2\r");
+  ASSERT_TRUE(first.expect("新しいパスワードを入力してください.")) << first.unread();
+  ASSERT_TRUE(first.expect("Input :")) << first.unread();
+
+  Caller second = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(second, "SYSOP", "sysop")) << second.all();
+  ASSERT_NO_FATAL_FAILURE(expectDeleteRefused(second, "TARO"));
+
+  first.send("newpw\r");
+  ASSERT_TRUE(first.expect("パスワード\t\t[newpw]")) << first.unread();
+  ASSERT_TRUE(first.expect("Input :")) << first.unread();
+  first.send("0\r");
+  ASSERT_TRUE(first.expect("ＩＤを変更(登録)しました.")) << first.unread();
+  Caller taro = answeredCaller(board.port(3));
+  EXPECT_TRUE(logIn(taro, "TARO", "newpw")) << taro.all();
+}
+
+}  // namespace
+}  // namespace velt::itest
