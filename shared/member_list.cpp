@@ -29,6 +29,7 @@ void MemberList::reset() {
     nodes_[i].prev = kNone;
     nodes_[i].next = (i + 1 < nodes_.size()) ? static_cast<int16_t>(i + 1) : kNone;
     nodes_[i].linked = false;
+    nodes_[i].unfinished = false;
   }
   free_ = nodes_.empty() ? kNone : 0;
   head_ = last_ = kNone;
@@ -81,8 +82,19 @@ MemberRecord* MemberList::newMember() {
   int16_t n = free_;
   free_ = nodes_[n].next;
   blocks_[n] = MemberRecord{};
+  nodes_[n].unfinished = false;
   linkLast(n);
   return &blocks_[n];
+}
+
+void MemberList::setUnfinished(const MemberRecord* block, bool value) {
+  int n = nodeOf(block);
+  if (n != kNone) nodes_[n].unfinished = value;
+}
+
+bool MemberList::unfinished(const MemberRecord* block) const {
+  int n = nodeOf(block);
+  return n != kNone && nodes_[n].unfinished;
 }
 
 void MemberList::removeMember(MemberRecord* block) {
@@ -179,6 +191,7 @@ int MemberList::saveMembers(const std::string& path) const {
   image.reserve((count_ + kept_.size()) * MemberRecord::kSize);
   std::array<uint8_t, MemberRecord::kSize> buf{};
   for (const MemberRecord* m = front(); m != nullptr; m = next(m)) {
+    if (unfinished(m)) continue;
     m->encode(buf);
     image.insert(image.end(), buf.begin(), buf.end());
   }

@@ -51,6 +51,14 @@ class MemberList {
   // carries the same number), zeroes the block and puts the node at the
   // front of the free list. A block that is not in the list is ignored.
   void removeMember(MemberRecord* block);
+  // A record that a form is still filling in (a signup under way, a new
+  // member on the maintenance screen) stands in the list, so that its ID
+  // and number are taken, but it is no member yet: saveMembers leaves it
+  // out, so a stop in the middle of the form leaves no half-made member in
+  // USERID.DAT. newMember gives a finished record; the form marks it
+  // unfinished at once and finished when it registers the member.
+  void setUnfinished(const MemberRecord* block, bool value);
+  bool unfinished(const MemberRecord* block) const;
   // Moves the block's node to the front of the list (at logout).
   void moveToFront(MemberRecord* block);
   // The first member in list order whose id matches without regard to
@@ -95,6 +103,7 @@ class MemberList {
     int16_t prev = kNone;
     int16_t next = kNone;
     bool linked = false;  // in the member list (not on the free list)
+    bool unfinished = false;  // see setUnfinished
   };
 
   int nodeOf(const MemberRecord* block) const;

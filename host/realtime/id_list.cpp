@@ -22,7 +22,8 @@ std::vector<MemberRecord> memberSnapshot() {
   std::vector<MemberRecord> copy;
   OwnerGuard guard(memberListLock);
   copy.reserve(memberList.count());
-  for (const MemberRecord* m = memberList.front(); m != nullptr; m = memberList.next(m)) copy.push_back(*m);
+  for (const MemberRecord* m = memberList.front(); m != nullptr; m = memberList.next(m))
+    if (!memberList.unfinished(m)) copy.push_back(*m);  // a form's half-made record is no member yet
   return copy;
 }
 

@@ -62,6 +62,7 @@ MemberRecord* createMember() {
     OwnerGuard guard(memberListLock);
     member = memberList.newMember();
     if (member != nullptr) {
+      memberList.setUnfinished(member, true);
       slot = memberList.allocateSlot();
       member->memberNo = slot < 0 ? kNoNumber : static_cast<uint16_t>(slot);
       if (slot < 0) {
@@ -229,7 +230,11 @@ int memberMaintenance(const MenuEntry& entry) {
     colourLine("ＩＤを削除(登録中止)しました.", kAttrRed);
     return -1;
   }
-  if (created) *m = draft;  // one store without a switch point: the member appears whole
+  if (created) {
+    *m = draft;  // one store without a switch point: the member appears whole
+    OwnerGuard guard(memberListLock);
+    memberList.setUnfinished(m, false);
+  }
   pagedLine("ＩＤを変更(登録)しました.");
   return 0;
 }

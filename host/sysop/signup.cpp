@@ -39,6 +39,7 @@ MemberRecord* takeNewRecord() {
     OwnerGuard guard(memberListLock);
     record = memberList.newMember();
     if (record == nullptr) return nullptr;
+    memberList.setUnfinished(record, true);
     setFixedString(record->password, kLockedPassword);
     int slot = memberList.allocateSlot();
     record->memberNo = slot < 0 ? kNoNumber : static_cast<uint16_t>(slot);
@@ -136,8 +137,12 @@ bool runForm(MemberRecord* record) {
   if (handle >= 0) go = dos::close(handle) == 0 && go;
   if (!go || !signup_form::confirmForm(form)) return false;
   signup_form::fileForm(form);
-  // Only now may the new member log in.
+  // Only now may the new member log in, and be saved with the list.
   setFixedString(record->password, form.password);
+  {
+    OwnerGuard guard(memberListLock);
+    memberList.setUnfinished(record, false);
+  }
   ownChannel().statusFlags |= kStatusSignedUp;
   systemFlags |= kSysMembersChanged;  // the member file is written at shutdown only with this bit
   return true;

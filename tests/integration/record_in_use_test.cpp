@@ -1,11 +1,16 @@
 // A member record that a line has open in a form (a signup under way, the
 // member maintenance screen) cannot be deleted from another line: the form
 // goes on writing into the record, which after a deletion would be a freed
-// block that the next new member gets.
+// block that the next new member gets. And a new member whose form has not
+// ended is no member yet: a stop meanwhile leaves nothing of it in
+// USERID.DAT.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "shared/fixed_string.h"
+#include "shared/member_records.h"
 #include "tests/integration/demo_board.h"
 
 namespace velt::itest {
@@ -84,6 +89,39 @@ TEST(RecordInUse, AMemberOnAnotherOperatorsScreenIsNotDeleted) {
   ASSERT_TRUE(first.expect("ＩＤを変更(登録)しました.")) << first.unread();
   Caller taro = answeredCaller(board.port(3));
   EXPECT_TRUE(logIn(taro, "TARO", "newpw")) << taro.all();
+}
+
+// The IDs in USERID.DAT, in file order.
+std::vector<std::string> savedIds(const std::string& userIdDat) {
+  std::vector<std::string> ids;
+  for (size_t at = 0; at + MemberRecord::kSize <= userIdDat.size(); at += MemberRecord::kSize)
+    ids.push_back(fixedString(userIdDat.data() + at, 10));
+  return ids;
+}
+
+// A guest is half-way through the signup form (its ID already given out)
+// and the operator is on the screen of a member he is creating when the
+// host is stopped: USERID.DAT holds the demo's four members and nothing of
+// the two forms.
+TEST(RecordInUse, AStopLeavesNoHalfMadeMember) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller guest = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
+  guest.send("SIGNUP\r");
+  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
+  guest.send("y\r");
+  ASSERT_TRUE(guest.expect("ログネームを入力して下さい.")) << guest.unread();
+  Caller sysop = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(sysop, "NEWONE"));
+  ASSERT_TRUE(sysop.expect("新規登録しますか？(Yes/[No]):")) << sysop.unread();
+  sysop.send("y\r");
+  ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+
+  ASSERT_EQ(board.stop(), 0);
+  EXPECT_EQ(savedIds(readFile(board.data("USERID.DAT"))),
+            (std::vector<std::string>{"SYSOP", "GUEST", "TARO", "HANAKO"}));
 }
 
 }  // namespace

@@ -231,6 +231,30 @@ TEST(SharedMemberList, KeptRecordsAfterChangesToTheList) {
   EXPECT_EQ(out, expected);
 }
 
+// A record still being filled in by a form is left out of the file until
+// it is marked finished; a record taken from the free list again after a
+// removal starts finished.
+TEST(SharedMemberList, UnfinishedRecordsAreNotSaved) {
+  TempDir dir;
+  Bytes file = userIdFile(2);
+  testing::writeFile(dir.file("USERID.DAT"), file);
+  MemberList list(5);
+  list.loadMembers(dir.file("USERID.DAT"));
+  MemberRecord* half = add(list, "HALF", 2);
+  list.setUnfinished(half, true);
+  EXPECT_TRUE(list.unfinished(half));
+  EXPECT_EQ(list.findMember("HALF"), half);  // its ID is taken meanwhile
+  ASSERT_EQ(list.saveMembers(dir.file("USERID.DAT")), 0);
+  EXPECT_EQ(testing::readFile(dir.file("USERID.DAT")), file);
+  list.setUnfinished(half, false);
+  ASSERT_EQ(list.saveMembers(dir.file("USERID.DAT")), 0);
+  EXPECT_EQ(testing::readFile(dir.file("USERID.DAT")).size(), 3u * 64);
+  list.setUnfinished(half, true);
+  list.removeMember(half);
+  MemberRecord* next = add(list, "NEXT", 2);
+  EXPECT_FALSE(list.unfinished(next));
+}
+
 TEST(SharedMemberList, NumbersOfKeptRecordsAreMarkedBelowTheCapacityOnly) {
   TempDir dir;
   // Capacity 3: records 0-2 go to the list (numbers 7, 8, 9: none below 3),
