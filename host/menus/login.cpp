@@ -50,7 +50,10 @@ MemberRecord* loginAttempt() {
   // password was typed; the freed record may even hold a newer member by
   // now. Such an ID no longer logs in.
   if (findMember(id) != member) return unknownId();
-  if (equalsIgnoreAsciiCase(typed, stored)) return member;
+  // He may also have given the member a new password meanwhile (an abused
+  // one, say): the typed one counts against the password as it stands now.
+  stored = fixedString(member->password);
+  if (stored.empty() || equalsIgnoreAsciiCase(typed, stored)) return member;
   logLoginFailed(member);
   pagedLine("パスワードが不正です.");
   noteFailedLogin();

@@ -138,6 +138,34 @@ TEST(MemberDeletedMeanwhile, AtThePasswordPromptIsNotLoggedIn) {
   EXPECT_EQ(taro.all().find("こんにちは"), std::string::npos) << taro.all();
 }
 
+// The operator gives TARO a new password while somebody types TARO's old
+// one at the prompt: the old one no longer logs in, the new one does.
+TEST(MemberChangedMeanwhile, ANewPasswordCountsAtThePromptAlready) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller caller = answeredCaller(board.port(1));
+  caller.send("TARO\r");
+  ASSERT_TRUE(caller.expect("PassWord:")) << caller.all();
+
+  Caller sysop = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
+  openMemberMaintenance(sysop, "TARO");
+  for (const char* step : {"2\r", "newpw\r", "0\r"}) {
+    ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+    sysop.send(step);
+  }
+  ASSERT_TRUE(sysop.expect("ＩＤを変更(登録)しました.")) << sysop.unread();
+
+  caller.send("taro\r");
+  EXPECT_TRUE(caller.expect("パスワードが不正です.")) << caller.unread();
+  ASSERT_TRUE(caller.expect("User_ID :")) << caller.unread();
+  EXPECT_EQ(caller.all().find("こんにちは"), std::string::npos) << caller.all();
+  caller.send("TARO\r");
+  ASSERT_TRUE(caller.expect("PassWord:")) << caller.unread();
+  caller.send("newpw\r");
+  EXPECT_TRUE(caller.expect("こんにちは")) << caller.unread();
+}
+
 // A mail is begun to HANAKO; while it is being written the operator deletes
 // her and registers a new member, who gets her number. The mail is not
 // delivered: it was meant for HANAKO, not for whoever has her number now.
