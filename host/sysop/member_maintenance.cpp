@@ -160,7 +160,10 @@ bool confirmDelete(const MemberRecord* m) {
   return true;
 }
 
-enum class Leave { Keep, Delete, Gone };
+// Keep: leave with the member; Delete: take it out (or abandon a new one);
+// Gone: another line deleted it; NoRight: the operator lost the sysop right
+// meanwhile (what he changed so far stays).
+enum class Leave { Keep, Delete, Gone, NoRight };
 
 // The screen until it is left, editing m: the live record of an existing
 // member, or the draft of a created one whose record in the list is block.
@@ -176,6 +179,9 @@ Leave runScreen(const MenuEntry& entry, MemberRecord* m, const MemberRecord* blo
     getLine(typed, kChoiceLimit);
     if (lineLost()) return created ? Leave::Delete : Leave::Keep;
     if (!stillListed(block, memberNo)) return Leave::Gone;
+    // Another operator may have taken this one's sysop class away while the
+    // screen waited: from then on he changes nothing more.
+    if (!requireSysop()) return created ? Leave::Delete : Leave::NoRight;
     switch (parseNumber(typed)) {
       case 0:
         if (m->id[0] != 0 && m->logName[0] != 0) return Leave::Keep;
@@ -222,6 +228,7 @@ int memberMaintenance(const MenuEntry& entry) {
   }
   // The member file is written at shutdown only when this bit is set.
   systemFlags |= kSysMembersChanged;
+  if (leave == Leave::NoRight) return 0;  // the refusal has been shown
   if (leave == Leave::Delete) {
     {
       OwnerGuard guard(memberListLock);

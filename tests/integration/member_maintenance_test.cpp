@@ -38,5 +38,35 @@ TEST(MemberMaintenanceCall, ChangingAnIdToAnotherMembersIsRefused) {
   }
 }
 
+// The sysop class is taken from SYSOP on one line while SYSOP, on another
+// line, has TARO's screen open: his next choice there is refused and the
+// screen ends, TARO as he was.
+TEST(MemberMaintenanceCall, AnOperatorWhoLosesTheSysopClassChangesNothingMore) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller second = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(second, "SYSOP", "sysop")) << second.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(second, "TARO"));
+  ASSERT_TRUE(second.expect("Input :")) << second.unread();
+
+  Caller first = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(first, "SYSOP", "sysop")) << first.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(first, "SYSOP"));
+  for (const char* step : {"5\r", "3\r"}) {  // class: general member
+    ASSERT_TRUE(first.expect("Input :")) << first.unread();
+    first.send(step);
+  }
+  ASSERT_TRUE(first.expect("ユーザークラス\t\t[一般ユーザー]")) << first.unread();
+
+  second.send("7\r");  // clear the password
+  EXPECT_TRUE(second.expect("シスオペ専用です.")) << second.unread();
+  ASSERT_TRUE(second.expect("Command?")) << second.unread();
+  EXPECT_EQ(second.all().find("パスワードをクリアしました."), std::string::npos) << second.all();
+  Caller taro = answeredCaller(board.port(3));
+  ASSERT_TRUE(taro.expect("User_ID :")) << taro.all();
+  taro.send("TARO\r");
+  EXPECT_TRUE(taro.expect("PassWord:")) << taro.unread();
+}
+
 }  // namespace
 }  // namespace velt::itest
