@@ -88,6 +88,12 @@ MemberRecord* chooseMember(bool& created, MemberRecord& draft) {
   created = false;
   char id[kMemberIdBuffer] = {};
   MemberRecord* member = askMemberId(id);
+  if (member != nullptr && memberList.unfinished(member)) {
+    // A signup on another line is still filling this record in: what the
+    // operator changed here, the form would overwrite.
+    colourLine("他の回線で手続き中です.", kAttrRed);
+    return nullptr;
+  }
   if (member != nullptr) return member;
   colourLine("そのＩＤは存在しません.", kAttrRed);
   if (id[0] == 0 || lineLost()) return nullptr;
@@ -184,9 +190,17 @@ Leave runScreen(const MenuEntry& entry, MemberRecord* m, const MemberRecord* blo
     if (!requireSysop()) return created ? Leave::Delete : Leave::NoRight;
     switch (parseNumber(typed)) {
       case 0:
-        if (m->id[0] != 0 && m->logName[0] != 0) return Leave::Keep;
-        colourLine("未入力項目があります.", kAttrRed);
-        break;
+        if (m->id[0] == 0 || m->logName[0] == 0) {
+          colourLine("未入力項目があります.", kAttrRed);
+          break;
+        }
+        // A new member's ID was free when it was typed; another line may
+        // have registered it since (a signup, another operator).
+        if (created && idTakenBesides(fixedString(m->id), block)) {
+          colourLine("そのＩＤは他の会員が使っています.", kAttrRed);
+          break;
+        }
+        return Leave::Keep;
       case 1: editMemberId(*m, block); break;
       case 2: editMemberField(m->password, sizeof m->password, 8, "パスワード"); break;
       case 3: editMemberField(m->logName, sizeof m->logName, 18, "ログネーム"); break;

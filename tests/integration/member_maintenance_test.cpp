@@ -68,5 +68,51 @@ TEST(MemberMaintenanceCall, AnOperatorWhoLosesTheSysopClassChangesNothingMore) {
   EXPECT_TRUE(taro.expect("PassWord:")) << taro.unread();
 }
 
+// Two operators create JIRO at once. The one who registers him first keeps
+// him; the other is told the ID is taken when he leaves the screen, and
+// registers his member under another ID.
+TEST(MemberMaintenanceCall, ANewIdRegisteredMeanwhileIsNotTakenTwice) {
+  DemoBoard board;
+  ASSERT_TRUE(board.ready()) << board.host().output();
+  Caller first = answeredCaller(board.port(1));
+  ASSERT_TRUE(logIn(first, "SYSOP", "sysop")) << first.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(first, "JIRO"));
+  ASSERT_TRUE(first.expect("新規登録しますか？(Yes/[No]):")) << first.unread();
+  first.send("y\r");
+  for (const char* step : {"2\r", "one\r", "3\r", "First\r"}) {
+    ASSERT_TRUE(first.expect("Input :")) << first.unread();
+    first.send(step);
+  }
+  ASSERT_TRUE(first.expect("ログネーム\t\t[First]")) << first.unread();
+  ASSERT_TRUE(first.expect("Input :")) << first.unread();
+
+  Caller second = answeredCaller(board.port(2));
+  ASSERT_TRUE(logIn(second, "SYSOP", "sysop")) << second.all();
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(second, "jiro"));
+  ASSERT_TRUE(second.expect("新規登録しますか？(Yes/[No]):")) << second.unread();
+  second.send("y\r");
+  for (const char* step : {"2\r", "two\r", "3\r", "Second\r", "0\r"}) {
+    ASSERT_TRUE(second.expect("Input :")) << second.unread();
+    second.send(step);
+  }
+  ASSERT_TRUE(second.expect("ＩＤを変更(登録)しました.")) << second.unread();
+
+  first.send("0\r");
+  EXPECT_TRUE(first.expect("そのＩＤは他の会員が使っています.")) << first.unread();
+  for (const char* step : {"1\r", "JIRO1\r", "0\r"}) {
+    ASSERT_TRUE(first.expect("Input :")) << first.unread();
+    first.send(step);
+  }
+  ASSERT_TRUE(first.expect("ＩＤを変更(登録)しました.")) << first.unread();
+  Caller jiro = answeredCaller(board.port(3));
+  EXPECT_TRUE(logIn(jiro, "JIRO", "two")) << jiro.all();
+  EXPECT_NE(jiro.all().find("Second"), std::string::npos) << jiro.all();
+  jiro.send("BYE\r");
+  ASSERT_TRUE(jiro.expect("ご利用ありがとうございました.")) << jiro.unread();
+  jiro.hangUp();
+  Caller jiro1 = answeredCaller(board.port(3));
+  EXPECT_TRUE(logIn(jiro1, "JIRO1", "one")) << jiro1.all();
+}
+
 }  // namespace
 }  // namespace velt::itest

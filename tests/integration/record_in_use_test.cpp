@@ -31,8 +31,9 @@ void expectDeleteRefused(Caller& sysop, const std::string& id) {
   ASSERT_TRUE(sysop.expect("Command?")) << sysop.unread();
 }
 
-// A guest's signup stands at its confirmation when the operator tries to
-// delete the new ID. The signup finishes, and its member logs in.
+// A guest's signup stands at its confirmation when the operator opens the
+// new ID to delete it: refused, since the form is still filling the record
+// in. The signup finishes, and its member logs in.
 TEST(RecordInUse, ASignupUnderWayKeepsItsRecord) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
@@ -56,7 +57,10 @@ TEST(RecordInUse, ASignupUnderWayKeepsItsRecord) {
 
   Caller sysop = answeredCaller(board.port(1));
   ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
-  ASSERT_NO_FATAL_FAILURE(expectDeleteRefused(sysop, id));
+  ASSERT_NO_FATAL_FAILURE(openMemberMaintenance(sysop, id));
+  EXPECT_TRUE(sysop.expect("他の回線で手続き中です.")) << sysop.unread();
+  ASSERT_TRUE(sysop.expect("Command?")) << sysop.unread();
+  EXPECT_EQ(sysop.all().find("このＩＤを削除"), std::string::npos) << sysop.all();
 
   guest.send("y\r");
   ASSERT_TRUE(guest.expect("Command?")) << guest.unread();
