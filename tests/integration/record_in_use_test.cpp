@@ -6,6 +6,7 @@
 // USERID.DAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,8 @@ std::vector<std::string> savedIds(const std::string& userIdDat) {
 
 // A guest is half-way through the signup form (its ID already given out)
 // and the operator is on the screen of a member he is creating when the
-// host is stopped: USERID.DAT holds the demo's four members and nothing of
-// the two forms.
+// host is stopped: the ID list meanwhile and USERID.DAT afterwards hold the
+// demo's four members and nothing of the two forms.
 TEST(RecordInUse, AStopLeavesNoHalfMadeMember) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
@@ -122,6 +123,15 @@ TEST(RecordInUse, AStopLeavesNoHalfMadeMember) {
   ASSERT_TRUE(sysop.expect("新規登録しますか？(Yes/[No]):")) << sysop.unread();
   sysop.send("y\r");
   ASSERT_TRUE(sysop.expect("Input :")) << sysop.unread();
+
+  // Nor does the ID list show either of them.
+  Caller hanako = answeredCaller(board.port(3));
+  ASSERT_TRUE(logIn(hanako, "HANAKO", "hanako")) << hanako.all();
+  hanako.send("IDLIST\r");
+  ASSERT_TRUE(hanako.expect("----<LogName>-----\r\n")) << hanako.unread();
+  ASSERT_TRUE(hanako.expect("-------- --------")) << hanako.unread();
+  const std::string rows = hanako.lastTaken();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4) << rows;
 
   ASSERT_EQ(board.stop(), 0);
   EXPECT_EQ(savedIds(readFile(board.data("USERID.DAT"))),
