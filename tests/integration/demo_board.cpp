@@ -246,4 +246,27 @@ void openMemberMaintenance(Caller& sysop, const std::string& id) {
   sysop.send(id + "\r");
 }
 
+void startSignup(Caller& guest) {
+  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
+  guest.send("SIGNUP\r");
+  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
+  guest.send("y\r");
+}
+
+void fillSignupForm(Caller& guest, std::string& id) {
+  for (const char* answer : {"Newbie\r", "pw12\r", "Jiro Yamada\r", "Tokyo\r", "jiro@example\r"}) {
+    ASSERT_TRUE(guest.expect(":_")) << guest.unread();
+    guest.send(answer);
+    ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No/Can):")) << guest.unread();
+    guest.send("y\r");
+  }
+  const std::string label = "会員ＩＤ  :";
+  ASSERT_TRUE(guest.expect(label)) << guest.unread();
+  ASSERT_TRUE(guest.expect("\r\n"));
+  const std::string& shown = guest.all();
+  size_t at = shown.rfind(label) + label.size();
+  id = shown.substr(at, shown.find("\r\n", at) - at);
+  ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No):")) << guest.unread();
+}
+
 }  // namespace velt::itest

@@ -159,4 +159,12 @@ bool enterBoard(Caller& caller, const std::string& id, const std::string& passwo
 // (without the ID list).
 void openMemberMaintenance(Caller& sysop, const std::string& id);
 
+// Logs GUEST in on the open caller and starts the signup, saying yes to it;
+// the log name question comes next.
+void startSignup(Caller& guest);
+// Answers the demo's signup form from the log name question on (log name
+// Newbie, password pw12, the three questions) up to the confirmation, which
+// is left unanswered; id gets the new member's ID shown there.
+void fillSignupForm(Caller& guest, std::string& id);
+
 }  // namespace velt::itest

@@ -134,24 +134,10 @@ TEST(MemberNumberReuse, OnlineSignupGivesTheNewMemberNoOldMail) {
     ASSERT_NO_FATAL_FAILURE(deleteTaro(sysop));
   }
   Caller guest(board.port(2));
-  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
-  guest.send("SIGNUP\r");
-  ASSERT_TRUE(guest.expect("領域 2 を確保しました.")) << guest.unread();
-  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
-  guest.send("y\r");
-  // Log name, password and the three questions, each confirmed.
-  for (const char* answer : {"Newbie\r", "pw12\r", "Jiro Yamada\r", "Tokyo\r", "jiro@example\r"}) {
-    ASSERT_TRUE(guest.expect(":_")) << guest.unread();
-    guest.send(answer);
-    ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No/Can):")) << guest.unread();
-    guest.send("y\r");
-  }
-  ASSERT_TRUE(guest.expect("会員ＩＤ  :")) << guest.unread();
-  ASSERT_TRUE(guest.expect("\r\n"));
-  std::string shown = guest.all();
-  size_t at = shown.rfind("会員ＩＤ  :") + std::string("会員ＩＤ  :").size();
-  std::string id = shown.substr(at, shown.find("\r\n", at) - at);
-  ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No):")) << guest.unread();
+  ASSERT_NO_FATAL_FAILURE(startSignup(guest));
+  ASSERT_NE(guest.all().find("領域 2 を確保しました."), std::string::npos) << guest.all();
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(fillSignupForm(guest, id));
   guest.send("y\r");
   ASSERT_TRUE(guest.expect("Command?")) << guest.unread();
   expectNoTaroMailFiles(board);

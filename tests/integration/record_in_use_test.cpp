@@ -39,22 +39,9 @@ TEST(RecordInUse, ASignupUnderWayKeepsItsRecord) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   Caller guest = answeredCaller(board.port(2));
-  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
-  guest.send("SIGNUP\r");
-  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
-  guest.send("y\r");
-  for (const char* answer : {"Newbie\r", "pw12\r", "Jiro Yamada\r", "Tokyo\r", "jiro@example\r"}) {
-    ASSERT_TRUE(guest.expect(":_")) << guest.unread();
-    guest.send(answer);
-    ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No/Can):")) << guest.unread();
-    guest.send("y\r");
-  }
-  ASSERT_TRUE(guest.expect("会員ＩＤ  :")) << guest.unread();
-  ASSERT_TRUE(guest.expect("\r\n"));
-  std::string shown = guest.all();
-  size_t at = shown.rfind("会員ＩＤ  :") + std::string("会員ＩＤ  :").size();
-  const std::string id = shown.substr(at, shown.find("\r\n", at) - at);
-  ASSERT_TRUE(guest.expect("よろしいですか？(Yes/No):")) << guest.unread();
+  ASSERT_NO_FATAL_FAILURE(startSignup(guest));
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(fillSignupForm(guest, id));
 
   Caller sysop = answeredCaller(board.port(1));
   ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
@@ -112,10 +99,7 @@ TEST(RecordInUse, AStopLeavesNoHalfMadeMember) {
   DemoBoard board;
   ASSERT_TRUE(board.ready()) << board.host().output();
   Caller guest = answeredCaller(board.port(2));
-  ASSERT_TRUE(logIn(guest, "GUEST", "")) << guest.all();
-  guest.send("SIGNUP\r");
-  ASSERT_TRUE(guest.expect("入会手続きをしますか？(Yes/[No]):")) << guest.unread();
-  guest.send("y\r");
+  ASSERT_NO_FATAL_FAILURE(startSignup(guest));
   ASSERT_TRUE(guest.expect("ログネームを入力して下さい.")) << guest.unread();
   Caller sysop = answeredCaller(board.port(1));
   ASSERT_TRUE(logIn(sysop, "SYSOP", "sysop")) << sysop.all();
