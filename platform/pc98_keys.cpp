@@ -12,6 +12,8 @@ constexpr uint8_t kRight = 0x0C;
 constexpr uint8_t kLeft = 0x08;
 constexpr uint8_t kBackspace = 0x08;
 constexpr size_t kMaxParams = 16;
+// What the application-mode keypad's "ESC O j" ... "ESC O y" stand for.
+constexpr char kKeypad[] = "*+,-./0123456789";
 
 // Cursor keys share their final byte in both the CSI and the SS3 forms.
 int cursorKey(uint8_t final) {
@@ -35,9 +37,11 @@ Pc98KeyDecoder::Pc98KeyDecoder(bool utf8Input) : utf8Input_(utf8Input) {}
 
 bool Pc98KeyDecoder::pending() const { return state_ != State::Ground || utf8_.pending(); }
 
-void Pc98KeyDecoder::flushPending() {
+void Pc98KeyDecoder::flushPending(std::string& keys) {
+  if (state_ == State::Escape) keys += static_cast<char>(kEsc);
   state_ = State::Ground;
   params_.clear();
+  skip_ = 0;
   utf8_.reset();
 }
 
@@ -53,6 +57,7 @@ void Pc98KeyDecoder::feed(const uint8_t* bytes, size_t count, std::string& keys)
           params_.clear();
           state_ = State::Csi;
         } else if (b == 'O') {
+          params_.clear();
           state_ = State::Ss3;
         } else if (b == kEsc) {
           keys += static_cast<char>(kEsc);  // ESC ESC: the first one was a key
@@ -63,30 +68,51 @@ void Pc98KeyDecoder::feed(const uint8_t* bytes, size_t count, std::string& keys)
         }
         break;
       case State::Csi:
-        if (b >= 0x40 && b <= 0x7E) {
-          state_ = State::Ground;
-          csiFinal(b, keys);
-        } else if (b >= 0x20 && b <= 0x3F) {
-          if (params_.size() < kMaxParams) params_ += static_cast<char>(b);
-        } else {
-          state_ = State::Ground;  // broken sequence: drop it
-          ground(b, keys);
-        }
+        csi(b, keys);
+        break;
+      case State::CsiLinux:
+        state_ = State::Ground;
+        if (b < 0x40 || b > 0x7E) ground(b, keys);
+        break;
+      case State::Mouse:
+        if (--skip_ == 0) state_ = State::Ground;
         break;
       case State::Ss3:
-        state_ = State::Ground;
-        if (b >= 0x40 && b <= 0x7E)
-          ss3Final(b, keys);
-        else
-          ground(b, keys);
+        ss3(b, keys);
         break;
     }
   }
-  // Nothing followed the ESC within this read: the ESC key itself.
-  if (state_ == State::Escape) {
-    keys += static_cast<char>(kEsc);
+}
+
+void Pc98KeyDecoder::csi(uint8_t b, std::string& keys) {
+  if (b == '[' && params_.empty()) {
+    state_ = State::CsiLinux;  // the Linux console's F1-F5
+  } else if (b == 'M' && params_.empty()) {
+    state_ = State::Mouse;  // a mouse report: button, column and row follow
+    skip_ = 3;
+  } else if (b >= 0x40 && b <= 0x7E) {
     state_ = State::Ground;
+    csiFinal(b, keys);
+  } else if (b >= 0x20 && b <= 0x3F) {
+    if (params_.size() < kMaxParams) params_ += static_cast<char>(b);
+  } else {
+    state_ = State::Ground;  // broken sequence: drop it
+    ground(b, keys);
   }
+}
+
+// "ESC O" and its final byte, with modifier digits in between on some
+// terminals ("ESC O2P").
+void Pc98KeyDecoder::ss3(uint8_t b, std::string& keys) {
+  if (b >= 0x30 && b <= 0x3F && params_.size() < kMaxParams) {
+    params_ += static_cast<char>(b);
+    return;
+  }
+  state_ = State::Ground;
+  if (b >= 0x40 && b <= 0x7E)
+    ss3Final(b, keys);
+  else
+    ground(b, keys);
 }
 
 void Pc98KeyDecoder::ground(uint8_t b, std::string& keys) {
@@ -143,13 +169,18 @@ void Pc98KeyDecoder::ss3Final(uint8_t final, std::string& keys) {
   if (final == 'M') {
     keys += static_cast<char>(kCr);
     afterCr_ = true;
+    return;
   }
+  // The keypad in application mode (left on by an earlier program) sends
+  // its digits and signs this way: they are the keys printed on it.
+  if (final >= 'j' && final <= 'y') keys += kKeypad[final - 'j'];
 }
 
 std::string pc98Keys(const std::string& raw, bool utf8Input) {
   Pc98KeyDecoder d(utf8Input);
   std::string keys;
   d.feed(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), keys);
+  d.flushPending(keys);
   return keys;
 }
 

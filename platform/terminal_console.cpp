@@ -332,14 +332,14 @@ void TerminalConsole::readInput() {
 
 void TerminalConsole::endInput() {
   inputOpen_ = false;
-  decoder_.flushPending();
+  decoder_.flushPending(keys_);
   updateRegistration();
 }
 
 void TerminalConsole::expireSequence() {
   if (!decoder_.pending() || sequenceSinceMs_ == 0) return;
   if (nowMs() - sequenceSinceMs_ < options_.sequenceWaitMs) return;
-  decoder_.flushPending();
+  decoder_.flushPending(keys_);
   sequenceSinceMs_ = 0;
 }
 

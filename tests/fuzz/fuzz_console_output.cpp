@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string decoded;
   for (std::string read = in.part(); !read.empty(); read = in.part()) {
     keys.feed(reinterpret_cast<const uint8_t*>(read.data()), read.size(), decoded);
-    if (read[0] == '\x02') keys.flushPending();
+    if (read[0] == '\x02') keys.flushPending(decoded);
   }
-  keys.flushPending();
+  keys.flushPending(decoded);
   if (keys.pending()) fuzz::fail("a key waits after the flush");
   if (switches & 2) {
     for (size_t i = 0; i < decoded.size(); ++i) {

@@ -29,6 +29,10 @@ TEST(Pc98Keys, Table) {
       {"\x1b[5~", ""},         {"\x1b[6~", ""},         {"\x1b[2~", ""},      {"\x1b[H", ""},
       {"\x1b[F", ""},          {"\x1b[15~", ""},        {"\x1bOP", ""},       {"\x1b[Z", ""},
       {"\x1b[12;40R", ""},     {"\x1b[200~ab\x1b[201~", "ab"},
+      {"\x1b[[A", ""},         {"\x1b[[E1", "1"},       // the Linux console's F1, F5
+      {"\x1b[M !!x", "x"},     {"\x1b[<0;3;4Mx", "x"},  // mouse reports
+      {"\x1bOp\x1bOy\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOl", "09.+-*/,"},  // application keypad
+      {"\x1bO2P\x1bO5Ax", "\x0bx"},  // ESC O with a modifier
       {"LMBSVQ lmq yn", "LMBSVQ lmq yn"},
       {"\x03\t ", "\x03\t "},
       {u8(u8"あ"), "\x82\xa0"}, {u8(u8"碧ｱ"), "碧\xb1"}, {"\xe3\x81" "A", "A"},
@@ -58,18 +62,36 @@ TEST(Pc98Keys, SequenceSplitAcrossReadsWaitsForTheRest) {
   EXPECT_EQ(feed(d, "~"), "\x08");
 }
 
-TEST(Pc98Keys, LoneEscAtTheEndOfAReadIsTheEscKey) {
+// A serial line or a slow link delivers a cursor key's bytes in pieces:
+// the ESC at the end of one read is the start of the key, not ESC.
+TEST(Pc98Keys, EscAtTheEndOfAReadWaitsForTheRestOfItsKey) {
   Pc98KeyDecoder d;
-  EXPECT_EQ(feed(d, "x\x1b"), "x\x1b");
+  EXPECT_EQ(feed(d, "x\x1b"), "x");
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(feed(d, "[A"), "\x0b");
+  EXPECT_EQ(feed(d, "\x1b"), "");
+  EXPECT_EQ(feed(d, "O"), "");
+  EXPECT_EQ(feed(d, "B"), "\x0a");
   EXPECT_FALSE(d.pending());
-  EXPECT_EQ(feed(d, "[A"), "[A");  // a new read: plain keys
+}
+
+TEST(Pc98Keys, EscThatNothingFollowsIsTheEscKey) {
+  Pc98KeyDecoder d;
+  EXPECT_EQ(feed(d, "\x1b"), "");
+  std::string keys;
+  d.flushPending(keys);
+  EXPECT_EQ(keys, "\x1b");
+  EXPECT_FALSE(d.pending());
+  EXPECT_EQ(feed(d, "[A"), "[A");  // typed after the moment: plain keys
 }
 
 TEST(Pc98Keys, AbandonedSequenceIsDropped) {
   Pc98KeyDecoder d;
   EXPECT_EQ(feed(d, "\x1b[1;"), "");
   EXPECT_TRUE(d.pending());
-  d.flushPending();
+  std::string keys;
+  d.flushPending(keys);
+  EXPECT_EQ(keys, "");
   EXPECT_FALSE(d.pending());
   EXPECT_EQ(feed(d, "5"), "5");
 }

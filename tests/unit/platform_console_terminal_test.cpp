@@ -46,6 +46,12 @@ std::string readBytes(int fd, size_t count) {
   return got;
 }
 
+// Waits until the descriptor has something to read.
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 5000) == 1;
+}
+
 std::string readKeys(TerminalConsole& c) {
   std::string keys;
   while (c.keyReady()) keys += static_cast<char>(c.readKey());
@@ -289,6 +295,33 @@ TEST_F(TerminalConsolePty, RestoreTerminalPutsTheModesBackOnce) {
   c.resume();
   c.stop();
   EXPECT_TRUE(restored());
+}
+
+// A cursor key that reaches the program in two reads (a serial terminal
+// sends byte by byte, a slow link in pieces) is still the cursor key: the
+// ESC that ends the first read is not taken for the ESC key.
+TEST_F(TerminalConsolePty, CursorKeyInTwoReadsIsOneKey) {
+  auto o = options();
+  o.sequenceWaitMs = 60000;  // the rest comes within the wait, however slow the machine
+  TerminalConsole c(o);
+  ASSERT_TRUE(c.start());
+  put(master, "\x1b");
+  ASSERT_TRUE(readable(slave));
+  EXPECT_FALSE(c.keyReady());  // the ESC is read and waits for what follows
+  put(master, "[B");
+  ASSERT_TRUE(readable(slave));
+  ASSERT_TRUE(c.waitKey(5000));
+  EXPECT_EQ(readKeys(c), "\x0a");
+}
+
+TEST_F(TerminalConsolePty, EscThatNothingFollowsIsTheEscKeyAfterAMoment) {
+  auto o = options();
+  o.sequenceWaitMs = 20;
+  TerminalConsole c(o);
+  ASSERT_TRUE(c.start());
+  put(master, "\x1b");
+  ASSERT_TRUE(c.waitKey(5000));
+  EXPECT_EQ(readKeys(c), "\x1b");
 }
 
 TEST_F(TerminalConsolePty, ReactorWakesOnKeys) {
