@@ -28,13 +28,10 @@ void Screen::printAt(int column, int row, std::string_view text) {
   putText(text);
 }
 
-// Only the note, in lines short enough for very small terminals; it is not
-// part of the image, which keeps the screen to come back to.
+// Only the note; it is not part of the image, which keeps the screen to
+// come back to.
 void Screen::showTooSmall() {
-  std::string note = std::string(kHideCursor) + kPlain + kClearScreen + "\x1b[1;1H" +
-                     "端末が小さすぎます.\r\n" + std::to_string(kMinColumns) + "x" + std::to_string(kMinRows) +
-                     " 以上に\r\n広げてください.\r\n(今 " + std::to_string(columns_) + "x" + std::to_string(rows_) +
-                     ")";
+  std::string note = platform::consoleTooSmallNote(columns_, rows_, kMinColumns, kMinRows);
   platform::consoleWrite(note.data(), note.size());
 }
 

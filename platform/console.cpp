@@ -24,4 +24,12 @@ void consoleBuzzer(bool on) {
 
 bool consoleTakeResize() { return backend && backend->takeResize(); }
 
+bool consoleSize(int& columns, int& rows) { return backend && backend->size(columns, rows); }
+
+std::string consoleTooSmallNote(int columns, int rows, int minColumns, int minRows) {
+  return "\x1b[>5h\x1b[m\x1b[2J\x1b[1;1H端末が小さすぎます.\r\n" + std::to_string(minColumns) + "x" +
+         std::to_string(minRows) + " 以上に\r\n広げてください.\r\n(今 " + std::to_string(columns) + "x" +
+         std::to_string(rows) + ")";
+}
+
 }  // namespace velt::platform

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace velt::platform {
 
@@ -29,6 +30,9 @@ class ConsoleBackend {
   // True once after the terminal changed its size: what was drawn for the
   // old size is in pieces and has to be drawn again.
   virtual bool takeResize() { return false; }
+  // The terminal's columns and rows; false when there is no terminal to
+  // ask (then any size will do).
+  virtual bool size(int& /*columns*/, int& /*rows*/) { return false; }
 };
 
 // Selects the backend (not owned); nullptr discards output and has no keys.
@@ -42,6 +46,13 @@ int consolePeekKey();
 int consoleReadKey();
 void consoleBuzzer(bool on);
 bool consoleTakeResize();
+bool consoleSize(int& columns, int& rows);
+
+// What a full-screen program shows instead of its screen while the
+// terminal is smaller than minColumns x minRows: console bytes (Shift-JIS
+// and PC-98 sequences) that clear the screen and ask for a larger one, in
+// lines short enough for a very small terminal.
+std::string consoleTooSmallNote(int columns, int rows, int minColumns, int minRows);
 
 // A backend for tests: output collects in a string, keys come from a queue.
 class BufferConsole : public ConsoleBackend {
@@ -56,6 +67,22 @@ class BufferConsole : public ConsoleBackend {
     return k;
   }
   void buzzer(bool on) override { buzzerLog.push_back(on ? '1' : '0'); }
+  bool takeResize() override { return std::exchange(resized, false); }
+  bool size(int& c, int& r) override {
+    if (columns <= 0) return false;
+    c = columns;
+    r = rows;
+    return true;
+  }
+  // A terminal size for the screens to find (0: none), and a change of it.
+  void resize(int c, int r) {
+    columns = c;
+    rows = r;
+    resized = true;
+  }
+  int columns = 0;
+  int rows = 0;
+  bool resized = false;
   std::string output;
   std::string keys;
   std::string buzzerLog;

@@ -93,6 +93,7 @@ class TerminalConsole : public ConsoleBackend {
   void buzzer(bool on) override;
   // A SIGWINCH since the last call (watched while attached to a terminal).
   bool takeResize() override;
+  bool size(int& columns, int& rows) override { return terminalSize(columns, rows); }
 
   // The output terminal's size; false when the output is not a terminal or
   // does not tell.

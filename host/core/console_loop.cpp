@@ -19,6 +19,9 @@ constexpr uint16_t kAllJobs = kSysDayChangeJob | kSysMailJob | kSysSaveJob | kSy
 constexpr uint16_t kPassTicks = 50;
 constexpr int kMonday = 1;
 constexpr int kKeyRedraw = 0x0C;  // Ctrl-L, the redraw key of terminal programs
+// The status screen reaches row 23 (the stop box); row 25 is never used.
+constexpr int kMinColumns = 80;
+constexpr int kMinRows = 24;
 
 // The heading now, the channel table at the loop's next pass.
 void redrawScreen() {
@@ -26,30 +29,70 @@ void redrawScreen() {
   ++redrawCount;
 }
 
+// Whether the operator's terminal is too small for the status screen. On
+// one that is, the screen would be drawn in pieces (lines wrapped, the
+// table scrolled away), so a note asking for a larger one stands in for
+// it, and keys typed meanwhile are not acted on: nobody can see what they
+// do (a stop box out of sight, say).
+class ScreenFit {
+ public:
+  // Looks at the terminal's size; shows the note when the terminal is too
+  // small and its size is new. True when the screen fits.
+  bool look() {
+    int columns = 0;
+    int rows = 0;
+    if (!platform::consoleSize(columns, rows) || (columns >= kMinColumns && rows >= kMinRows)) {
+      tooSmall_ = false;
+      return true;
+    }
+    if (!tooSmall_ || columns != columns_ || rows != rows_) {
+      std::string note = platform::consoleTooSmallNote(columns, rows, kMinColumns, kMinRows);
+      consolePutString(note.c_str());
+    }
+    tooSmall_ = true;
+    columns_ = columns;
+    rows_ = rows;
+    return false;
+  }
+  bool tooSmall() const { return tooSmall_; }
+
+ private:
+  bool tooSmall_ = false;
+  int columns_ = 0;
+  int rows_ = 0;
+};
+
 // The status screen until a key asks for something else (a local call, the
 // stop) or the host is being stopped.
 void screenLoop(const ConsoleHooks& hooks) {
   ClockArea clock;
+  ScreenFit fit;
   // Whether the operator-call mark was on when the table was last drawn:
   // the mark appears and goes away with the next pass, whoever started the
   // call.
   bool callMarkShown = false;
-  drawHeading();
+  if (fit.look()) drawHeading();
   while (!(systemFlags & kSysStop)) {
     if (keyReady()) {
-      if (consoleKey(readKey()) == 1) return;
+      int key = readKey();
+      if (!fit.tooSmall() && consoleKey(key) == 1) return;
       continue;
     }
-    // A terminal of another size has what was drawn in pieces.
-    if (platform::consoleTakeResize()) redrawScreen();
-    if (redrawCount != 0 || callMarkShown != (sysopCallCount != 0)) {
+    // A terminal of another size has what was drawn in pieces. While a
+    // channel is monitored, its echo is the screen and stays.
+    bool resized = platform::consoleTakeResize();
+    if (monitorChannel == 0) {
+      bool wasSmall = fit.tooSmall();
+      if (fit.look() && (resized || wasSmall)) redrawScreen();
+    }
+    if (!fit.tooSmall() && (redrawCount != 0 || callMarkShown != (sysopCallCount != 0))) {
       drawChannelTable();
       callMarkShown = sysopCallCount != 0;
     }
     noticeDayChange();
     hooks.runJobs();
     systemFlags &= static_cast<uint16_t>(~kSysBoardJob);  // requests a job that does not exist
-    clock.draw();
+    if (!fit.tooSmall()) clock.draw();
     pollWait(kPassTicks);
   }
 }

@@ -58,31 +58,53 @@ TEST(ConsoleScreen, RefusedCallersNoteLeavesTheOperatorsCallAlone) {
   EXPECT_EQ(screen.find("xxx", note), std::string::npos) << screen;
 }
 
-// A console started on a terminal too small for it is in pieces; once the
-// terminal has the size again (the operator attaches from a larger one),
-// the whole screen is drawn anew without a key.
-TEST(ConsoleScreen, IsDrawnAgainWhenTheTerminalChangesSize) {
+// A console on a terminal too small for its screen (started there, or the
+// window made smaller mid-screen) shows a note instead of a screen in
+// pieces, and keys typed meanwhile do nothing; once the terminal has the
+// size again (the operator attaches from a larger one), the whole screen
+// is drawn anew without a key.
+TEST(ConsoleScreen, TooSmallTerminalShowsANoteUntilItHasTheSizeAgain) {
   VELT_NEED_PEERS("tmux", "/usr/bin/tmux");
   TempDir dir;
   int ports[4] = {};
   ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
-  Tmux console("cd " + dir.path() + " && exec " + VELT_HOST_BINARY + " VELT.CFG", 60, 18, "resize");
+  Tmux console("cd " + dir.path() + " && " + VELT_HOST_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30", 60, 18,
+               "resize");
   // The terminal shows UTF-8; the test's own narrow literals are Shift-JIS.
   auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
   const std::string keysRow = utf8(u8"               L:ログイン  M:モニタ   B:BG動作   Q:終了    ");
   const std::string waiting = utf8(u8"待機中"), title = utf8(u8" Multi Channel Host Program 「碧燈」 Ver");
+  const std::string tooSmall = utf8(u8"端末が小さすぎます."), stopBox = utf8(u8"終了します");
   auto secondRow = [&] {
     std::string screen = console.screen();
     size_t first = screen.find('\n');
     if (first == std::string::npos) return std::string();
     return screen.substr(first + 1, screen.find('\n', first + 1) - first - 1);
   };
-  ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
+  ASSERT_TRUE(console.waitFor(utf8(u8"(今 60x18)"))) << console.screen();
+  EXPECT_NE(console.screen().find(tooSmall), std::string::npos) << console.screen();
+  console.type("q");  // unseen: no stop box opens behind the note
+  usleep(2000000);    // time for a pass of the screen loop to take the key
   console.resize(80, 25);
+  ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
   for (int i = 0; i < 50 && secondRow() != keysRow; ++i) usleep(100000);
   std::string screen = console.screen();
   EXPECT_EQ(secondRow(), keysRow) << screen;
   EXPECT_EQ(screen.find(title), 0u) << screen;
+  EXPECT_EQ(screen.find(tooSmall), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(stopBox), std::string::npos) << screen;
+
+  // One row short of the stop box's last row.
+  console.resize(80, 23);
+  ASSERT_TRUE(console.waitFor(utf8(u8"(今 80x23)"))) << console.screen();
+  EXPECT_EQ(console.screen().find(waiting), std::string::npos) << console.screen();
+  console.resize(80, 24);
+  ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
+  EXPECT_EQ(console.screen().find(title), 0u) << console.screen();
+  console.type("q");
+  ASSERT_TRUE(console.waitFor(stopBox)) << console.screen();
+  console.type("y\r");
+  EXPECT_TRUE(console.waitFor("EXIT=0")) << console.screen();
 }
 
 }  // namespace
