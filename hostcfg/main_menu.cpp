@@ -14,6 +14,7 @@
 #include "hostcfg/save_report.h"
 #include "hostcfg/screen_toolkit.h"
 #include "hostcfg/signup_settings.h"
+#include "hostcfg/stale_saves.h"
 #include "platform/board_lock.h"
 #include "platform/dos_file.h"
 #include "platform/stop_signals.h"
@@ -70,6 +71,7 @@ bool holdBoard(Screen& screen, platform::BoardLock& lock, const EnvConfig& env) 
   std::string dir = fixedString(env.dataPath);
   platform::BoardLock::Result held = lock.acquire(dir);
   if (held == platform::BoardLock::Result::NoDirectory) tellNoDataDirectory(screen, dir);
+  if (held == platform::BoardLock::Result::Held) removeStaleSaves(env);
   if (held != platform::BoardLock::Result::InUse) return true;
   screen.putText("\x1b[2J\x1b[1;1H");
   tellBoardInUse(screen, lock, dir);

@@ -441,5 +441,42 @@ TEST(HostcfgEndToEnd, WithoutAnEnvironmentFileTheSystemSettingsComeFirst) {
   EXPECT_TRUE(listDir(dir.path()).empty());
 }
 
+// A save killed before its rename leaves "<file>.$$$" behind. The utility
+// that holds the data directory removes those of the data files at start;
+// one that finds the directory in use (the other program may be saving
+// right now) touches none, and neither removes what is not a plain file
+// or not a data file's save (a mailbox's staged copy).
+TEST(HostcfgEndToEnd, SavesThatNeverFinishedAreRemovedByTheUtilityHoldingTheData) {
+  TempDir dir;
+  writeFile(dir.file("VELT.CFG"), envImage(dir.path() + "/"));
+  writeFile(dir.file("USERID.DAT"), memberRecord("TARO", 0));
+  const std::string stale[] = {"USERID.DAT.$$$", "USER.DAT.$$$", "MENU.DAT.$$$", "BBSLIST.DAT.$$$", "USERLV.DAT.$$$"};
+  const std::string kept[] = {"MAIL0000.IDX.$$$", "VELT.CFG.$$$"};
+  auto leaveAll = [&] {
+    for (const std::string& name : stale) writeFile(dir.file(name), "half a save");
+    for (const std::string& name : kept) writeFile(dir.file(name), "staged");
+  };
+  leaveAll();
+  ASSERT_EQ(system(("mkdir '" + dir.file("SIGNUP.CFG.$$$") + "'").c_str()), 0);
+
+  PtyProgram first;
+  ASSERT_TRUE(first.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  ASSERT_TRUE(step(first, "", "　ファイルユーティリティー"));
+  for (const std::string& name : stale) EXPECT_FALSE(fileExists(dir.file(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(readFile(dir.file(name)), "staged") << name;
+  EXPECT_TRUE(fileExists(dir.file("SIGNUP.CFG.$$$")));
+
+  // While the first one holds the board, the files may be its saves.
+  leaveAll();
+  PtyProgram second;
+  ASSERT_TRUE(second.start(VELT_HOSTCFG_BINARY, "VELT.CFG", dir.path()));
+  EXPECT_EQ(second.wait(10000), 3) << second.output();
+  for (const std::string& name : stale) EXPECT_EQ(readFile(dir.file(name)), "half a save") << name;
+
+  ASSERT_TRUE(step(first, "0\r", "　保存しますか？"));
+  first.send("3\r");
+  EXPECT_EQ(first.wait(10000), 0) << first.output();
+}
+
 }  // namespace
 }  // namespace velt::itest
