@@ -1,11 +1,8 @@
 #include "platform/terminal_console.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -21,6 +18,7 @@
 #include <utility>
 
 #include "platform/reactor.h"
+#include "platform/terminal_console_charset.h"
 #include "platform/terminal_console_restore.h"
 
 namespace velt::platform {
@@ -45,28 +43,9 @@ int remainingMs(int64_t deadline) {
   return left < 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
 }
 
-bool namesUtf8(const char* s) {
-  if (!s) return false;
-  return strcasestr(s, "UTF-8") != nullptr || strcasestr(s, "UTF8") != nullptr;
-}
-
 }  // namespace
 
-bool localeIsUtf8() {
-  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (loc != static_cast<locale_t>(0)) {
-    bool utf8 = namesUtf8(nl_langinfo_l(CODESET, loc));
-    freelocale(loc);
-    return utf8;
-  }
-  // The named locale is not installed (common in containers): the terminal
-  // still speaks what the name says.
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return namesUtf8(value);
-  }
-  return false;
-}
+bool localeIsUtf8() { return localeCharset() == TerminalCharset::Utf8; }
 
 TerminalConsole::TerminalConsole() : TerminalConsole(Options{}) {}
 
@@ -78,9 +57,6 @@ bool TerminalConsole::start() {
   if (started_) return true;
   if (!terminal_restore::claim()) return false;
   inputTty_ = isatty(options_.inFd) == 1;
-  translate_ = options_.charset == ConsoleCharset::Auto ? localeIsUtf8() : options_.charset == ConsoleCharset::Utf8;
-  output_ = Pc98OutputTranslator(options_.ambiguousWidth);
-  decoder_ = Pc98KeyDecoder(translate_);
   inputOpen_ = fcntl(options_.inFd, F_GETFD) >= 0;
   openOutput();
   // Where the program has not chosen to ignore SIGPIPE, a reader that goes
@@ -88,7 +64,24 @@ bool TerminalConsole::start() {
   struct sigaction current {};
   sigaction(SIGPIPE, nullptr, &current);
   maskSigpipe_ = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+  TerminalCharset locale = options_.charset == ConsoleCharset::Auto ? localeCharset() : TerminalCharset::Unknown;
+  translate_ = options_.charset == ConsoleCharset::Utf8 || locale == TerminalCharset::Utf8;
   enterRawMode();
+  std::string typed;
+  // A locale that names neither character set (C or POSIX, as under sudo,
+  // cron or a bare ssh session) says nothing about the terminal, which today
+  // most likely speaks UTF-8: it is asked. Without an answer the bytes pass
+  // unchanged, as for a Shift-JIS terminal.
+  if (options_.charset == ConsoleCharset::Auto && locale == TerminalCharset::Unknown && inputTty_ && outputOpen_ &&
+      isatty(options_.outFd) == 1 &&
+      askTerminalCharset(options_.inFd, writeFd_, options_.charsetWaitMs, typed) == TerminalCharset::Utf8) {
+    translate_ = true;
+    restoreSaved_.cursorFd = writeFd_;
+    terminal_restore::arm(restoreSaved_);
+  }
+  output_ = Pc98OutputTranslator(options_.ambiguousWidth);
+  decoder_ = Pc98KeyDecoder(translate_);
+  if (!typed.empty()) decoder_.feed(reinterpret_cast<const uint8_t*>(typed.data()), typed.size(), keys_);
   terminal_restore::registerAtExit();
   if (options_.catchFatalSignals) terminal_restore::catchFatalSignals();
   started_ = true;
@@ -180,6 +173,7 @@ void TerminalConsole::enterRawMode() {
   }
   if (translate_ && outputOpen_ && isatty(options_.outFd) == 1) saved.cursorFd = writeFd_;
   terminal_restore::arm(saved);
+  restoreSaved_ = saved;
 }
 
 // ---------------------------------------------------------------- output

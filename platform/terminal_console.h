@@ -7,7 +7,8 @@
 // the PC-98 key decoder (pc98_keys.h), and the keys wait in a buffer here.
 // End of input means no more keys: the descriptor is no longer watched.
 //
-// Output: when the terminal speaks UTF-8 (the locale's character set), the
+// Output: when the terminal speaks UTF-8 (the locale's character set; a
+// locale that names none, such as C, has the terminal asked at start), the
 // PC-98 output translator (pc98_output.h) turns the Shift-JIS text and PC-98
 // escape sequences into UTF-8 and VT100 sequences; otherwise bytes pass
 // unchanged. Writes never block the program: what the descriptor does not
@@ -30,13 +31,14 @@
 #include "platform/console.h"
 #include "platform/pc98_keys.h"
 #include "platform/pc98_output.h"
+#include "platform/terminal_console_restore.h"
 
 namespace velt::platform {
 
 class Reactor;
 
 enum class ConsoleCharset {
-  Auto,  // UTF-8 when the environment's LC_CTYPE says so
+  Auto,  // as the environment's LC_CTYPE says, or else as the terminal answers
   Utf8,  // translate output to UTF-8, decode typed UTF-8
   Raw,   // bytes pass unchanged both ways (a Shift-JIS terminal)
 };
@@ -62,6 +64,9 @@ class TerminalConsole : public ConsoleBackend {
     size_t outputLimit = size_t{1} << 20;
     // How long part of a key sequence may wait for the rest of it.
     int sequenceWaitMs = 50;
+    // How long the terminal may take to answer which character set it
+    // decodes (asked only when the locale does not tell).
+    int charsetWaitMs = 1000;
   };
 
   TerminalConsole();
@@ -152,6 +157,7 @@ class TerminalConsole : public ConsoleBackend {
   std::vector<int> registered_;
   bool watchingIn_ = false;
   bool watchingOut_ = false;
+  terminal_restore::Saved restoreSaved_;  // what restoreTerminal() puts back
   int resizeFd_ = -1;  // signalfd of SIGWINCH while attached
   bool resized_ = false;
 };

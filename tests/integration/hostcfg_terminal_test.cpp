@@ -27,8 +27,8 @@ class HostcfgTerminal : public ::testing::Test {
     int ports[4] = {};
     ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
   }
-  std::string command() const {
-    return "cd " + dir.path() + " && " + VELT_HOSTCFG_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30";
+  std::string command(const std::string& environment = "") const {
+    return "cd " + dir.path() + " && " + environment + VELT_HOSTCFG_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30";
   }
   // Waits a moment and tells whether the screen still shows the text (a
   // key that was ignored had time to act).
@@ -92,6 +92,35 @@ TEST_F(HostcfgTerminal, StartedInASmallWindowWorksOnceItIsLargeEnough) {
   ASSERT_TRUE(term.waitFor(utf8(u8"　保存しますか？"))) << term.screen();
   term.type("3\r");
   EXPECT_TRUE(term.waitFor("EXIT=0")) << term.screen();
+}
+
+// Started where the locale names no character set (LC_ALL=C, as under
+// sudo or cron) on a terminal that decodes UTF-8: the utility asks the
+// terminal, shows its screens in UTF-8 and stores a log name typed in
+// kanji as Shift-JIS, not as the UTF-8 bytes typed.
+TEST_F(HostcfgTerminal, LocaleWithoutACharacterSetOnAUtf8Terminal) {
+  Tmux term(command("env LC_ALL=C LANG=C "), 80, 25, "cfglocale");
+  ASSERT_TRUE(term.waitFor(mainMenu)) << term.screen();
+  term.type("4\r");
+  ASSERT_TRUE(term.waitFor(memberMenu)) << term.screen();
+  term.type("2\r");
+  ASSERT_TRUE(term.waitFor(utf8(u8"ユーザーＩＤ"))) << term.screen();
+  term.type("2\rZZ\r4\r");
+  ASSERT_TRUE(term.waitFor("[ZZ]")) << term.screen();
+  term.type(utf8(u8"碧太郎ｱ") + "\r");
+  ASSERT_TRUE(term.waitFor(utf8(u8"[碧太郎ｱ]"))) << term.screen();
+  term.type("1\r");
+  ASSERT_TRUE(term.waitFor(memberMenu)) << term.screen();
+  term.type("\x1b");
+  ASSERT_TRUE(term.waitFor(mainMenu)) << term.screen();
+  term.type("0\r");
+  ASSERT_TRUE(term.waitFor(utf8(u8"　保存しますか？"))) << term.screen();
+  term.type("2\r");
+  ASSERT_TRUE(term.waitFor(utf8(u8"ファイル名:["))) << term.screen();
+  term.type("\r");
+  ASSERT_TRUE(term.waitFor("EXIT=0")) << term.screen();
+  EXPECT_NE(readFile(dir.file("DATA/USERID.DAT")).find("ZZ"), std::string::npos);
+  EXPECT_NE(readFile(dir.file("DATA/USERID.DAT")).find("碧太郎\xb1"), std::string::npos);
 }
 
 }  // namespace

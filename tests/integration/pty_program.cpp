@@ -29,8 +29,10 @@ bool PtyProgram::start(const std::string& program, const std::string& argument, 
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
-    setenv("LC_ALL", "C", 1);
-    setenv("LANG", "C", 1);
+    // A Shift-JIS locale: the output arrives untranslated, and the terminal
+    // is not asked which character set it decodes.
+    setenv("LC_ALL", "ja_JP.SJIS", 1);
+    setenv("LANG", "ja_JP.SJIS", 1);
     setenv("TERM", "vt100", 1);
     // As from a shell's prompt, whatever the test runner ignores.
     ::signal(SIGINT, SIG_DFL);

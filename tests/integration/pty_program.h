@@ -1,5 +1,5 @@
 // A program of the project on the slave side of a pseudo-terminal (80 x 25),
-// in the C locale so that its Shift-JIS output arrives untranslated: the
+// in a Shift-JIS locale so that its output arrives untranslated: the
 // configuration utility, or the host with its console, driven with the keys
 // an operator types.
 #pragma once

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/reactor.h"
 
@@ -323,6 +325,77 @@ TEST_F(TerminalConsolePty, EscThatNothingFollowsIsTheEscKeyAfterAMoment) {
   ASSERT_TRUE(c.waitKey(5000));
   EXPECT_EQ(readKeys(c), "\x1b");
 }
+
+// A locale that names no character set (C) says nothing about the
+// terminal: it is asked (one character in UTF-8, then the cursor position),
+// and what it answers decides. Keys typed around the answer are keys; the
+// probe's character is erased again.
+struct CharsetAnswer {
+  const char* name;
+  std::string before;  // typed before the answer
+  std::string answer;  // "" for a terminal that does not answer
+  std::string after;   // typed after it
+  bool translating;
+  std::string keys;
+};
+
+void PrintTo(const CharsetAnswer& c, std::ostream* os) { *os << c.name; }
+
+class TerminalConsoleAsks : public TerminalConsolePty, public ::testing::WithParamInterface<CharsetAnswer> {
+ protected:
+  void SetUp() override {
+    TerminalConsolePty::SetUp();
+    const char* was = std::getenv("LC_ALL");
+    savedLocale = was ? was : "";
+    hadLocale = was != nullptr;
+    setenv("LC_ALL", "C", 1);
+  }
+  void TearDown() override {
+    if (hadLocale)
+      setenv("LC_ALL", savedLocale.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+    TerminalConsolePty::TearDown();
+  }
+  std::string savedLocale;
+  bool hadLocale = false;
+};
+
+TEST_P(TerminalConsoleAsks, TheTerminalWhichCharacterSetItDecodes) {
+  const CharsetAnswer& c = GetParam();
+  auto o = options();
+  o.charset = ConsoleCharset::Auto;
+  o.charsetWaitMs = c.answer.empty() ? 200 : 60000;
+  TerminalConsole console(o);
+  // The terminal's side: it reads the question and answers it.
+  std::string asked;
+  std::thread terminal([&] {
+    asked = readBytes(master, std::string("\r\xC3\xA9\x1b[6n").size());
+    put(master, c.before + c.answer);
+  });
+  ASSERT_TRUE(console.start());
+  terminal.join();
+  EXPECT_EQ(asked, "\r\xC3\xA9\x1b[6n");
+  EXPECT_EQ(readBytes(master, 4), "\r\x1b[K");  // the probe erased
+  EXPECT_EQ(console.translating(), c.translating);
+  put(master, c.after);
+  std::string keys;
+  while (keys.size() < c.keys.size() && console.waitKey(5000)) keys += readKeys(console);
+  EXPECT_EQ(keys, c.keys);
+  std::string bytes = "\x82\xa0";
+  console.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(readBytes(master, c.translating ? 3 : 2), c.translating ? u8(u8"あ") : bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TerminalConsoleAsks,
+    ::testing::Values(CharsetAnswer{"Utf8", "", "\x1b[12;2R", "q", true, "q"},
+                      CharsetAnswer{"ShiftJis", "", "\x1b[12;3R", "q", false, "q"},
+                      CharsetAnswer{"TypedAround", "L", "\x1b[12;2R", "\xe3\x81\x82", true, "L\x82\xa0"},
+                      // Nothing within the wait: bytes pass as they are, and the
+                      // answer that comes late is not taken for keys.
+                      CharsetAnswer{"NoAnswer", "", "", "\x1b[12;2Rx", false, "x"}),
+    [](const ::testing::TestParamInfo<CharsetAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalConsolePty, ReactorWakesOnKeys) {
   Reactor reactor;
