@@ -68,9 +68,9 @@ bool TerminalConsole::start() {
   translate_ = options_.charset == ConsoleCharset::Utf8 || locale == TerminalCharset::Utf8;
   enterRawMode();
   std::string typed;
-  // A locale that names neither character set (C or POSIX, as under sudo,
-  // cron or a bare ssh session) says nothing about the terminal, which today
-  // most likely speaks UTF-8: it is asked. Without an answer the bytes pass
+  // A locale that names neither character set (C or POSIX, as under cron,
+  // env -i or an ssh session that passes no locale) says nothing about the
+  // terminal, which today most likely speaks UTF-8: it is asked. Without an answer the bytes pass
   // unchanged, as for a Shift-JIS terminal.
   if (options_.charset == ConsoleCharset::Auto && locale == TerminalCharset::Unknown && inputTty_ && outputOpen_ &&
       isatty(options_.outFd) == 1 &&
