@@ -15,9 +15,10 @@
 
 namespace {
 
-// A stop from outside must not leave the operator's terminal in raw mode.
+// A stop from outside must not leave the operator's terminal in raw mode,
+// nor the shell's prompt in the middle of the screen.
 void onStopSignal(int sig) {
-  velt::platform::restoreTerminal();
+  velt::platform::restoreTerminalBelowScreen();
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -171,7 +171,8 @@ void TerminalConsole::enterRawMode() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(options_.inFd, TCSANOW, &raw);
   }
-  if (translate_ && outputOpen_ && isatty(options_.outFd) == 1) saved.cursorFd = writeFd_;
+  if (outputOpen_ && isatty(options_.outFd) == 1) saved.screenFd = writeFd_;
+  if (translate_) saved.cursorFd = saved.screenFd;
   terminal_restore::arm(saved);
   restoreSaved_ = saved;
 }

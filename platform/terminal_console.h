@@ -53,6 +53,12 @@ bool localeIsUtf8();
 // Async-signal-safe; does nothing when there is nothing to put back.
 void restoreTerminal();
 
+// The same for a program that ends in the middle of a screen (a signal, a
+// crash): the cursor goes below the screen first, so that what the shell
+// prints next does not land inside the picture left behind.
+// Async-signal-safe.
+void restoreTerminalBelowScreen();
+
 class TerminalConsole : public ConsoleBackend {
  public:
   struct Options {

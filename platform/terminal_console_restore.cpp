@@ -27,7 +27,7 @@ struct sigaction previous[kFatalCount];
 bool fatalCaught = false;
 
 void onFatalSignal(int sig, siginfo_t* info, void*) {
-  restoreTerminal();
+  restoreTerminalBelowScreen();
   for (int i = 0; i < kFatalCount; ++i)
     if (kFatalSignals[i] == sig) sigaction(sig, &previous[i], nullptr);
   // A fault repeats when the handler returns and then meets the previous
@@ -49,6 +49,19 @@ void restoreTerminal() {
   if (saved.termiosFd >= 0) tcsetattr(saved.termiosFd, TCSANOW, &saved.modes);
   if (saved.flagsFd >= 0) fcntl(saved.flagsFd, F_SETFL, saved.flags);
   errno = savedErrno;
+}
+
+void restoreTerminalBelowScreen() {
+  if (armed.load() && saved.screenFd >= 0) {
+    // Row 25 is below every screen of the programs; the line feed gives the
+    // shell a fresh line there.
+    static const char kBelow[] = "\x1b[25;1H\r\n";
+    int savedErrno = errno;
+    ssize_t ignored = ::write(saved.screenFd, kBelow, sizeof kBelow - 1);
+    (void)ignored;
+    errno = savedErrno;
+  }
+  restoreTerminal();
 }
 
 namespace terminal_restore {

@@ -19,6 +19,7 @@ struct Saved {
   int flagsFd = -1;  // descriptor whose file status flags were changed
   int flags = 0;
   int cursorFd = -1;  // where "colours off, cursor on" goes, if anywhere
+  int screenFd = -1;  // the terminal the screens are drawn on, if any
 };
 void arm(const Saved& saved);
 

@@ -5,8 +5,10 @@
 // included.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/integration/demo_board.h"
@@ -121,6 +123,27 @@ TEST_F(HostcfgTerminal, LocaleWithoutACharacterSetOnAUtf8Terminal) {
   ASSERT_TRUE(term.waitFor("EXIT=0")) << term.screen();
   EXPECT_NE(readFile(dir.file("DATA/USERID.DAT")).find("ZZ"), std::string::npos);
   EXPECT_NE(readFile(dir.file("DATA/USERID.DAT")).find("碧太郎\xb1"), std::string::npos);
+}
+
+// Stopped by a signal in the middle of a screen, the utility leaves the
+// screen as it was and the cursor below it: what the shell prints next
+// does not land inside the picture.
+TEST_F(HostcfgTerminal, StoppedBySignalLeavesTheShellBelowTheScreen) {
+  Tmux term("cd " + dir.path() + " && sh -c \"echo \\$\\$ > cfg.pid; exec " + VELT_HOSTCFG_BINARY +
+                " VELT.CFG\"; echo EXIT=$?; sleep 30",
+            80, 25, "cfgsignal");
+  const std::string lastItem = utf8(u8"[  ６] サインナップの設定");
+  ASSERT_TRUE(term.waitFor(lastItem)) << term.screen();
+  int pid = std::atoi(readFile(dir.file("cfg.pid")).c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(term.waitFor("EXIT=143")) << term.screen();
+  std::string screen = term.screen();
+  size_t item = screen.find(lastItem);
+  size_t exitLine = screen.find("EXIT=143");
+  ASSERT_NE(item, std::string::npos) << screen;
+  EXPECT_GT(exitLine, screen.find('\n', item)) << screen;
+  EXPECT_NE(screen.find(utf8(u8"      [  ０] 設定終了\n")), std::string::npos) << screen;
 }
 
 }  // namespace
