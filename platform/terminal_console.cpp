@@ -68,24 +68,33 @@ bool TerminalConsole::start() {
   translate_ = options_.charset == ConsoleCharset::Utf8 || locale == TerminalCharset::Utf8;
   enterRawMode();
   std::string typed;
-  // A locale that names neither character set (C or POSIX, as under cron,
-  // env -i or an ssh session that passes no locale) says nothing about the
-  // terminal, which today most likely speaks UTF-8: it is asked. Without an answer the bytes pass
-  // unchanged, as for a Shift-JIS terminal.
-  if (options_.charset == ConsoleCharset::Auto && locale == TerminalCharset::Unknown && inputTty_ && outputOpen_ &&
-      isatty(options_.outFd) == 1 &&
-      askTerminalCharset(options_.inFd, writeFd_, options_.charsetWaitMs, typed) == TerminalCharset::Utf8) {
-    translate_ = true;
-    restoreSaved_.cursorFd = writeFd_;
-    terminal_restore::arm(restoreSaved_);
-  }
-  output_ = Pc98OutputTranslator(options_.ambiguousWidth);
+  output_ = Pc98OutputTranslator(askTerminal(locale, typed));
   decoder_ = Pc98KeyDecoder(translate_);
   if (!typed.empty()) decoder_.feed(reinterpret_cast<const uint8_t*>(typed.data()), typed.size(), keys_);
   terminal_restore::registerAtExit();
   if (options_.catchFatalSignals) terminal_restore::catchFatalSignals();
   started_ = true;
   return true;
+}
+
+// What the locale does not tell is asked of the terminal itself, when the
+// program is left to choose (Auto) and both ends are the terminal. A locale
+// that names neither character set (C or POSIX, as under cron, env -i or an
+// ssh session that passes no locale) says nothing about it, and today it
+// most likely speaks UTF-8; without an answer the bytes pass unchanged, as
+// for a Shift-JIS terminal. A UTF-8 one is asked how wide it shows the
+// ambiguous characters. Returns that width.
+AmbiguousWidth TerminalConsole::askTerminal(TerminalCharset locale, std::string& typed) {
+  bool ask = options_.charset == ConsoleCharset::Auto && inputTty_ && outputOpen_ && isatty(options_.outFd) == 1;
+  if (!ask) return options_.ambiguousWidth;
+  if (locale == TerminalCharset::Unknown &&
+      askTerminalCharset(options_.inFd, writeFd_, options_.charsetWaitMs, typed) == TerminalCharset::Utf8) {
+    translate_ = true;
+    restoreSaved_.cursorFd = restoreSaved_.screenFd;
+    terminal_restore::arm(restoreSaved_);
+  }
+  if (!translate_) return options_.ambiguousWidth;
+  return askAmbiguousWidth(options_.inFd, writeFd_, options_.charsetWaitMs, typed);
 }
 
 void TerminalConsole::stop() {

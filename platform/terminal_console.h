@@ -31,6 +31,7 @@
 #include "platform/console.h"
 #include "platform/pc98_keys.h"
 #include "platform/pc98_output.h"
+#include "platform/terminal_console_charset.h"
 #include "platform/terminal_console_restore.h"
 
 namespace velt::platform {
@@ -65,6 +66,8 @@ class TerminalConsole : public ConsoleBackend {
     int inFd = 0;
     int outFd = 1;
     ConsoleCharset charset = ConsoleCharset::Auto;
+    // With Auto on a terminal that gets UTF-8, the terminal is asked how wide
+    // it shows ambiguous characters; otherwise this is taken.
     AmbiguousWidth ambiguousWidth = AmbiguousWidth::Narrow;
     bool catchFatalSignals = true;
     size_t outputLimit = size_t{1} << 20;
@@ -128,6 +131,7 @@ class TerminalConsole : public ConsoleBackend {
   void openOutput();
   void closeOutput();
   void enterRawMode();
+  AmbiguousWidth askTerminal(TerminalCharset locale, std::string& typed);
   void send(const std::string& data);
   size_t writeSome(const char* data, size_t count);
   void flushSome();

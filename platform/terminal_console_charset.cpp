@@ -73,11 +73,16 @@ TerminalCharset localeCharset() {
   return TerminalCharset::Unknown;
 }
 
-TerminalCharset askTerminalCharset(int inFd, int outFd, int waitMs, std::string& typed) {
+namespace {
+
+// Writes the request (a character, then the cursor position question),
+// waits for the answer and erases the character again; the column the
+// terminal reported, or 0 when none came.
+int askColumn(int inFd, int outFd, std::string_view request, int waitMs, std::string& typed) {
   CharsetProbe probe;
   uint64_t start = nowMs();
   uint64_t deadline = start + static_cast<uint64_t>(waitMs);
-  if (!writeAll(outFd, CharsetProbe::kRequest, deadline)) return TerminalCharset::Unknown;
+  if (!writeAll(outFd, request, deadline)) return 0;
   probe.start(start);
   bool answered = false;
   while (!answered) {
@@ -96,12 +101,31 @@ TerminalCharset askTerminalCharset(int inFd, int outFd, int waitMs, std::string&
   // The erase goes out whatever came back: on a terminal that did not
   // answer the character may still stand there.
   writeAll(outFd, CharsetProbe::kErase, nowMs() + static_cast<uint64_t>(waitMs));
-  LineCharset found = probe.finish(LineCharset::Sjis, typed);
+  probe.finish(LineCharset::Sjis, typed);
   // A late or cut-off answer is dropped by the key decoder (it is a
   // terminal report), so what the probe still holds is passed on as typed.
   if (probe.watchingLate()) probe.endLate(typed);
-  if (probe.column() == 0) return TerminalCharset::Unknown;
-  return found == LineCharset::Utf8 ? TerminalCharset::Utf8 : TerminalCharset::ShiftJis;
+  return probe.column();
+}
+
+// After a carriage return, one character: a narrow one ends in column 2.
+constexpr int kNarrowColumn = 2;
+// "┃" (U+2503), an East Asian ambiguous character.
+constexpr std::string_view kAmbiguousRequest = "\r\xE2\x94\x83\x1b[6n";
+
+}  // namespace
+
+TerminalCharset askTerminalCharset(int inFd, int outFd, int waitMs, std::string& typed) {
+  // "é" in UTF-8: one column on a UTF-8 terminal, two half-width katakana
+  // on a Shift-JIS one.
+  int column = askColumn(inFd, outFd, CharsetProbe::kRequest, waitMs, typed);
+  if (column == 0) return TerminalCharset::Unknown;
+  return column == kNarrowColumn ? TerminalCharset::Utf8 : TerminalCharset::ShiftJis;
+}
+
+AmbiguousWidth askAmbiguousWidth(int inFd, int outFd, int waitMs, std::string& typed) {
+  int column = askColumn(inFd, outFd, kAmbiguousRequest, waitMs, typed);
+  return column > kNarrowColumn ? AmbiguousWidth::Wide : AmbiguousWidth::Narrow;
 }
 
 }  // namespace velt::platform

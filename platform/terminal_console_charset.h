@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/sjis.h"
+
 namespace velt::platform {
 
 enum class TerminalCharset {
@@ -24,5 +26,12 @@ TerminalCharset localeCharset();
 // answer; Unknown when none came. Bytes the operator typed meanwhile are
 // appended to typed.
 TerminalCharset askTerminalCharset(int inFd, int outFd, int waitMs, std::string& typed);
+
+// Asks a UTF-8 terminal the same way how wide it shows the characters
+// whose width East Asian text leaves open (the box-drawing lines, "○",
+// Greek): a terminal set up for Japanese often shows them two columns
+// wide, which would put every table border out of place. Narrow when the
+// terminal does not answer.
+AmbiguousWidth askAmbiguousWidth(int inFd, int outFd, int waitMs, std::string& typed);
 
 }  // namespace velt::platform

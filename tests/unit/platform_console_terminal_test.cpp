@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/reactor.h"
 
@@ -326,29 +327,38 @@ TEST_F(TerminalConsolePty, EscThatNothingFollowsIsTheEscKeyAfterAMoment) {
   EXPECT_EQ(readKeys(c), "\x1b");
 }
 
-// A locale that names no character set (C) says nothing about the
-// terminal: it is asked (one character in UTF-8, then the cursor position),
-// and what it answers decides. Keys typed around the answer are keys; the
-// probe's character is erased again.
-struct CharsetAnswer {
+// The terminal is asked what the locale does not tell: which character set
+// it decodes when the locale names none (C), and how wide it shows the
+// ambiguous characters once it gets UTF-8 (one character written, then the
+// cursor position asked, then the character erased). What it answers
+// decides; keys typed around the answers are keys.
+struct TerminalAnswers {
   const char* name;
-  std::string before;  // typed before the answer
-  std::string answer;  // "" for a terminal that does not answer
-  std::string after;   // typed after it
+  const char* locale;
+  std::string before;                // typed before the first answer
+  std::vector<std::string> answers;  // one per question, in order
+  std::string after;                 // typed once the console runs
   bool translating;
   std::string keys;
+  std::string shown;  // what the heavy vertical line becomes
 };
 
-void PrintTo(const CharsetAnswer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TerminalAnswers& c, std::ostream* os) { *os << c.name; }
 
-class TerminalConsoleAsks : public TerminalConsolePty, public ::testing::WithParamInterface<CharsetAnswer> {
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class TerminalConsoleAsks : public TerminalConsolePty, public ::testing::WithParamInterface<TerminalAnswers> {
  protected:
   void SetUp() override {
     TerminalConsolePty::SetUp();
     const char* was = std::getenv("LC_ALL");
     savedLocale = was ? was : "";
     hadLocale = was != nullptr;
-    setenv("LC_ALL", "C", 1);
+    setenv("LC_ALL", GetParam().locale, 1);
   }
   void TearDown() override {
     if (hadLocale)
@@ -361,41 +371,55 @@ class TerminalConsoleAsks : public TerminalConsolePty, public ::testing::WithPar
   bool hadLocale = false;
 };
 
-TEST_P(TerminalConsoleAsks, TheTerminalWhichCharacterSetItDecodes) {
-  const CharsetAnswer& c = GetParam();
+TEST_P(TerminalConsoleAsks, TheTerminalWhatTheLocaleDoesNotTell) {
+  const TerminalAnswers& c = GetParam();
   auto o = options();
   o.charset = ConsoleCharset::Auto;
-  o.charsetWaitMs = c.answer.empty() ? 200 : 60000;
+  o.charsetWaitMs = c.answers.empty() ? 200 : 60000;
   TerminalConsole console(o);
-  // The terminal's side: it reads the question and answers it.
+  const std::string question = "\x1b[6n";
   std::string asked;
   std::thread terminal([&] {
-    asked = readBytes(master, std::string("\r\xC3\xA9\x1b[6n").size());
-    put(master, c.before + c.answer);
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      while (count(asked, question) <= i) {
+        std::string part = readBytes(master, 1);
+        if (part.empty()) return;
+        asked += part;
+      }
+      put(master, (i == 0 ? c.before : "") + c.answers[i]);
+    }
   });
   ASSERT_TRUE(console.start());
   terminal.join();
-  EXPECT_EQ(asked, "\r\xC3\xA9\x1b[6n");
-  EXPECT_EQ(readBytes(master, 4), "\r\x1b[K");  // the probe erased
+  asked += drain(master);
+  EXPECT_EQ(count(asked, question), c.answers.size() + (c.answers.empty() ? 1 : 0)) << asked;
+  EXPECT_EQ(count(asked, "\r\x1b[K"), count(asked, question)) << "every probe erased: " << asked;
   EXPECT_EQ(console.translating(), c.translating);
   put(master, c.after);
   std::string keys;
   while (keys.size() < c.keys.size() && console.waitKey(5000)) keys += readKeys(console);
   EXPECT_EQ(keys, c.keys);
-  std::string bytes = "\x82\xa0";
-  console.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  EXPECT_EQ(readBytes(master, c.translating ? 3 : 2), c.translating ? u8(u8"あ") : bytes);
+  std::string line = "\x86\xa5";
+  console.write(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  EXPECT_EQ(readBytes(master, c.shown.size()), c.shown);
+  EXPECT_EQ(drain(master), "");
 }
+
+const std::string kNarrow = "\x1b[12;2R", kWide = "\x1b[12;3R";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, TerminalConsoleAsks,
-    ::testing::Values(CharsetAnswer{"Utf8", "", "\x1b[12;2R", "q", true, "q"},
-                      CharsetAnswer{"ShiftJis", "", "\x1b[12;3R", "q", false, "q"},
-                      CharsetAnswer{"TypedAround", "L", "\x1b[12;2R", "\xe3\x81\x82", true, "L\x82\xa0"},
+    ::testing::Values(TerminalAnswers{"Utf8", "C", "", {kNarrow, kNarrow}, "q", true, "q", u8(u8"┃ ")},
+                      TerminalAnswers{"Utf8AmbiguousWide", "C", "", {kNarrow, kWide}, "q", true, "q", u8(u8"┃")},
+                      TerminalAnswers{"Utf8Locale", "C.UTF-8", "", {kWide}, "q", true, "q", u8(u8"┃")},
+                      // Column 3 after "é": two half-width katakana.
+                      TerminalAnswers{"ShiftJis", "C", "", {kWide}, "q", false, "q", "\x86\xa5"},
+                      TerminalAnswers{"TypedAround", "C", "L", {kNarrow, kNarrow}, "\xe3\x81\x82", true,
+                                      "L\x82\xa0", u8(u8"┃ ")},
                       // Nothing within the wait: bytes pass as they are, and the
                       // answer that comes late is not taken for keys.
-                      CharsetAnswer{"NoAnswer", "", "", "\x1b[12;2Rx", false, "x"}),
-    [](const ::testing::TestParamInfo<CharsetAnswer>& info) { return std::string(info.param.name); });
+                      TerminalAnswers{"NoAnswer", "C", "", {}, kNarrow + "x", false, "x", "\x86\xa5"}),
+    [](const ::testing::TestParamInfo<TerminalAnswers>& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalConsolePty, ReactorWakesOnKeys) {
   Reactor reactor;
