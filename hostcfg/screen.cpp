@@ -36,10 +36,13 @@ void Screen::showTooSmall() {
 }
 
 void Screen::fitTerminal() {
+  // The console tells of a change of size it saw, and of a continue after
+  // a stop (the shell wrote over the screen meanwhile).
+  bool redrawn = platform::consoleTakeResize();
   int columns = 0;
   int rows = 0;
   if (!sizeProbe_ || !sizeProbe_(columns, rows) || columns <= 0 || rows <= 0) return;
-  if (columns == columns_ && rows == rows_) return;
+  if (columns == columns_ && rows == rows_ && !(redrawn && columns_ != 0)) return;
   bool first = columns_ == 0;
   columns_ = columns;
   rows_ = rows;

@@ -73,6 +73,7 @@ bool TerminalConsole::start() {
   if (!typed.empty()) decoder_.feed(reinterpret_cast<const uint8_t*>(typed.data()), typed.size(), keys_);
   terminal_restore::registerAtExit();
   if (options_.catchFatalSignals) terminal_restore::catchFatalSignals();
+  if (inputTty_) terminal_restore::watchContinue();
   started_ = true;
   return true;
 }
@@ -102,6 +103,7 @@ void TerminalConsole::stop() {
   flush(200);
   detach();
   restoreTerminal();
+  terminal_restore::unwatchContinue();
   if (options_.catchFatalSignals) terminal_restore::releaseFatalSignals();
   if (ownWriteFd_ && writeFd_ >= 0) ::close(writeFd_);
   writeFd_ = -1;
@@ -118,10 +120,24 @@ void TerminalConsole::suspend() {
   if (!started_) return;
   flush(500);
   restoreTerminal();
+  suspended_ = true;
 }
 
 void TerminalConsole::resume() {
-  if (started_) enterRawMode();
+  if (!started_) return;
+  suspended_ = false;
+  enterRawMode();
+}
+
+// A program stopped (kill -STOP, or a job stopped and continued with fg)
+// finds the terminal as the shell left it when it goes on: echo, line
+// editing. The raw mode is set again, and the screen has to be drawn anew
+// (the shell wrote over it), as after a change of size.
+void TerminalConsole::retakeTerminal() {
+  if (suspended_) return;  // the operator's shell has it; resume() takes it back
+  if (haveRaw_) tcsetattr(options_.inFd, TCSANOW, &rawModes_);
+  if (flagsFd_ >= 0 && savedFlags_ >= 0) fcntl(flagsFd_, F_SETFL, savedFlags_ | O_NONBLOCK);
+  resized_ = true;
 }
 
 // A private open file description for the output, so that making it
@@ -179,6 +195,8 @@ void TerminalConsole::enterRawMode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(options_.inFd, TCSANOW, &raw);
+    rawModes_ = raw;
+    haveRaw_ = true;
   }
   if (outputOpen_ && isatty(options_.outFd) == 1) saved.screenFd = writeFd_;
   if (translate_) saved.cursorFd = saved.screenFd;
@@ -349,6 +367,7 @@ void TerminalConsole::expireSequence() {
 
 bool TerminalConsole::keyReady() {
   if (!started_) return false;
+  if (inputTty_ && terminal_restore::takeContinued()) retakeTerminal();
   if (pendingOutput() > 0) flushSome();
   if (keyPos_ == keys_.size()) {
     readInput();

@@ -20,7 +20,9 @@
 // The terminal is put back by stop(), by the destructor, at exit(), on the
 // fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT and SIGQUIT: put back, then the
 // signal takes its previous course) and by restoreTerminal(), which a
-// signal handler of the program may call.
+// signal handler of the program may call. After a stop and a continue
+// (SIGCONT) it is taken back, and takeResize() tells the program to draw
+// its screen again.
 #pragma once
 
 #include <cstddef>
@@ -105,7 +107,9 @@ class TerminalConsole : public ConsoleBackend {
   int readKey() override;
   // The operator-call signal: the terminal's bell when it starts.
   void buzzer(bool on) override;
-  // A SIGWINCH since the last call (watched while attached to a terminal).
+  // A SIGWINCH since the last call (watched while attached to a terminal),
+  // or a continue after the program was stopped (the shell has written
+  // over the screen meanwhile).
   bool takeResize() override;
   bool size(int& columns, int& rows) override { return terminalSize(columns, rows); }
 
@@ -132,6 +136,7 @@ class TerminalConsole : public ConsoleBackend {
   void closeOutput();
   void enterRawMode();
   AmbiguousWidth askTerminal(TerminalCharset locale, std::string& typed);
+  void retakeTerminal();
   void send(const std::string& data);
   size_t writeSome(const char* data, size_t count);
   void flushSome();
@@ -168,6 +173,9 @@ class TerminalConsole : public ConsoleBackend {
   bool watchingIn_ = false;
   bool watchingOut_ = false;
   terminal_restore::Saved restoreSaved_;  // what restoreTerminal() puts back
+  termios rawModes_{};  // the modes the console works in
+  bool haveRaw_ = false;
+  bool suspended_ = false;
   int resizeFd_ = -1;  // signalfd of SIGWINCH while attached
   bool resized_ = false;
 };

@@ -26,6 +26,12 @@ constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 struct sigaction previous[kFatalCount];
 bool fatalCaught = false;
 
+std::atomic<bool> continued{false};
+struct sigaction previousContinue;
+bool continueWatched = false;
+
+void onContinue(int) { continued.store(true); }
+
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   restoreTerminalBelowScreen();
   for (int i = 0; i < kFatalCount; ++i)
@@ -107,6 +113,25 @@ void releaseFatalSignals() {
   }
   fatalCaught = false;
 }
+
+void watchContinue() {
+  if (continueWatched) return;
+  struct sigaction sa {};
+  sa.sa_handler = onContinue;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGCONT, &sa, &previousContinue);
+  continued.store(false);
+  continueWatched = true;
+}
+
+void unwatchContinue() {
+  if (!continueWatched) return;
+  sigaction(SIGCONT, &previousContinue, nullptr);
+  continueWatched = false;
+}
+
+bool takeContinued() { return continued.exchange(false); }
 
 void registerAtExit() {
   static bool registered = false;

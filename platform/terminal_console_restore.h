@@ -27,6 +27,13 @@ void arm(const Saved& saved);
 void catchFatalSignals();
 void releaseFatalSignals();
 
+// A continue after a stop (SIGCONT) is noted, so that the console can take
+// the terminal back from the shell that had it meanwhile.
+void watchContinue();
+void unwatchContinue();
+// True once after each SIGCONT since watchContinue().
+bool takeContinued();
+
 // restoreTerminal() runs at exit() once this has been called.
 void registerAtExit();
 

@@ -29,6 +29,8 @@ class PtyProgram {
   const std::string& output() const { return output_; }
   // The pseudo-terminal's modes as the program left them.
   bool terminalModes(termios& modes) const { return tcgetattr(master_, &modes) == 0; }
+  // Sets them, as a shell does while the program is stopped.
+  bool setTerminalModes(const termios& modes) { return tcsetattr(master_, TCSANOW, &modes) == 0; }
 
  private:
   bool readSome(int timeoutMs);
