@@ -19,9 +19,6 @@ constexpr uint16_t kAllJobs = kSysDayChangeJob | kSysMailJob | kSysSaveJob | kSy
 constexpr uint16_t kPassTicks = 50;
 constexpr int kMonday = 1;
 constexpr int kKeyRedraw = 0x0C;  // Ctrl-L, the redraw key of terminal programs
-// The status screen reaches row 23 (the stop box); row 25 is never used.
-constexpr int kMinColumns = 80;
-constexpr int kMinRows = 24;
 
 // The heading now, the channel table at the loop's next pass.
 void redrawScreen() {
@@ -41,12 +38,12 @@ class ScreenFit {
   bool look() {
     int columns = 0;
     int rows = 0;
-    if (!platform::consoleSize(columns, rows) || (columns >= kMinColumns && rows >= kMinRows)) {
+    if (!platform::consoleSize(columns, rows) || (columns >= kConsoleMinColumns && rows >= kConsoleMinRows)) {
       tooSmall_ = false;
       return true;
     }
     if (!tooSmall_ || columns != columns_ || rows != rows_) {
-      std::string note = platform::consoleTooSmallNote(columns, rows, kMinColumns, kMinRows);
+      std::string note = platform::consoleTooSmallNote(columns, rows, kConsoleMinColumns, kConsoleMinRows);
       consolePutString(note.c_str());
     }
     tooSmall_ = true;

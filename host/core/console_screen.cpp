@@ -9,6 +9,7 @@
 #include "host/core/channel.h"
 #include "host/core/kernel.h"
 #include "host/serial/serial_driver.h"
+#include "platform/console.h"
 #include "shared/date_text.h"
 #include "shared/member_records.h"
 #include "shared/notice.h"
@@ -119,6 +120,12 @@ char signalMark(bool on) { return on ? 'o' : '-'; }
 
 }  // namespace
 
+bool screenFits() {
+  int columns = 0;
+  int rows = 0;
+  return !platform::consoleSize(columns, rows) || (columns >= kConsoleMinColumns && rows >= kConsoleMinRows);
+}
+
 void drawHeading() {
   char title[128];
   std::snprintf(title, sizeof title, " Multi Channel Host Program %s Ver%s", "「碧燈」", kHostVersion);
@@ -187,7 +194,9 @@ void ClockArea::draw() {
   lastSecond_ = clockStamp[6];
 }
 
-bool stopBox() {
+namespace {
+
+std::string stopBoxFrame() {
   std::string s = at(20, 60);
   s += kHeavyTopLeft;
   s += repeat(kHeavyHorizontal, 6);
@@ -200,14 +209,38 @@ bool stopBox() {
   s += kHeavyBottomLeft;
   s += repeat(kHeavyHorizontal, 6);
   s += kHeavyBottomRight;
-  s += "\x07";
-  consolePutString(s.c_str());
+  return s;
+}
+
+enum class Resize { None, Redrawn, TooSmall };
+
+// A terminal that changed size while a question is open has the screen in
+// pieces: it is drawn again under the question, unless it no longer fits
+// (the question is then given up, and the screen loop shows its note).
+Resize redrawAfterResize() {
+  if (!platform::consoleTakeResize()) return Resize::None;
+  if (!screenFits()) return Resize::TooSmall;
+  drawHeading();
+  drawChannelTable();
+  return Resize::Redrawn;
+}
+
+}  // namespace
+
+bool stopBox() {
+  consolePutString((stopBoxFrame() + "\x07").c_str());
   bool yes = false;
   for (;;) {
     consolePutString(stopBoxAnswerRow(yes).c_str());
     // A stop signal while the box is up stops the host all the same.
-    while (!keyReady() && !(systemFlags & kSysStop)) sleepTicks(33);
-    if (systemFlags & kSysStop) break;
+    Resize resize = Resize::None;
+    while (!keyReady() && !(systemFlags & kSysStop) && resize != Resize::TooSmall) {
+      resize = redrawAfterResize();
+      if (resize == Resize::Redrawn) consolePutString((stopBoxFrame() + stopBoxAnswerRow(yes)).c_str());
+      sleepTicks(33);
+    }
+    if (resize == Resize::TooSmall) yes = false;
+    if ((systemFlags & kSysStop) || resize == Resize::TooSmall) break;
     int key = readKey();
     if (key == kKeyCr) break;
     if (key == 'Y' || key == 'y') yes = true;
@@ -221,8 +254,13 @@ int chooseChannel() {
   int channel = 1;
   for (;;) {
     showCursorNumber(channel, true);
-    while (!keyReady() && !(systemFlags & kSysStop)) pollWait(7);
-    if (systemFlags & kSysStop) return 0;
+    Resize resize = Resize::None;
+    while (!keyReady() && !(systemFlags & kSysStop) && resize != Resize::TooSmall) {
+      resize = redrawAfterResize();
+      if (resize == Resize::Redrawn) showCursorNumber(channel, true);
+      pollWait(7);
+    }
+    if ((systemFlags & kSysStop) || resize == Resize::TooSmall) return 0;
     int key = readKey();
     if (key == kKeyCr) return channel;
     if (key == kKeyEsc) return 0;

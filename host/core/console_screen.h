@@ -7,6 +7,14 @@
 
 namespace velt {
 
+// The smallest terminal the status screen fits on: the stop box reaches
+// row 23, row 25 is never used.
+constexpr int kConsoleMinColumns = 80;
+constexpr int kConsoleMinRows = 24;
+
+// False when the operator's terminal is known to be smaller than that.
+bool screenFits();
+
 // Row 1 (the title in green reverse) and the key help on row 2.
 void drawHeading();
 
@@ -27,12 +35,15 @@ class ClockArea {
 };
 
 // The stop question at column 60, rows 20-23. Y and N change the answer,
-// CR takes it; the answer starts as No. Returns true for Yes.
+// CR takes it; the answer starts as No. Returns true for Yes. A terminal
+// that becomes too small for it meanwhile ends it with No: an answer
+// nobody can see is not taken.
 bool stopBox();
 
 // The channel cursor in the table's ch cell, starting at channel 1: cursor
-// down (0x0A) and up (0x0B) move it, CR chooses, ESC chooses none.
-// Returns the channel, or 0.
+// down (0x0A) and up (0x0B) move it, CR chooses, ESC chooses none, and so
+// does a terminal that becomes too small meanwhile. Returns the channel,
+// or 0.
 int chooseChannel();
 
 // M: choose a channel and echo its output on the console until a key is

@@ -107,5 +107,36 @@ TEST(ConsoleScreen, TooSmallTerminalShowsANoteUntilItHasTheSizeAgain) {
   EXPECT_TRUE(console.waitFor("EXIT=0")) << console.screen();
 }
 
+// The window becomes too small while the stop question is open: the
+// question is given up with No (an answer nobody can see is not taken),
+// the note shows, and once the window is large again the status screen is
+// back without the question, which can then be asked again.
+TEST(ConsoleScreen, StopQuestionEndsWithNoWhenTheWindowBecomesTooSmall) {
+  VELT_NEED_PEERS("tmux", "/usr/bin/tmux");
+  TempDir dir;
+  int ports[4] = {};
+  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  Tmux console("cd " + dir.path() + " && " + VELT_HOST_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30", 80, 25,
+               "stopbox");
+  auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const std::string stopBox = utf8(u8"終了します"), waiting = utf8(u8"待機中");
+  ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
+  console.type("q");
+  ASSERT_TRUE(console.waitFor(stopBox)) << console.screen();
+  console.type("y");
+  ASSERT_TRUE(console.waitFor("[Yes]")) << console.screen();
+  console.resize(80, 20);
+  ASSERT_TRUE(console.waitFor(utf8(u8"(今 80x20)"))) << console.screen();
+  console.type("\r");  // would have taken the Yes
+  console.resize(80, 25);
+  ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
+  EXPECT_EQ(console.screen().find(stopBox), std::string::npos) << console.screen();
+  EXPECT_EQ(console.screen().find("EXIT="), std::string::npos) << console.screen();
+  console.type("q");
+  ASSERT_TRUE(console.waitFor(stopBox)) << console.screen();
+  console.type("y\r");
+  EXPECT_TRUE(console.waitFor("EXIT=0")) << console.screen();
+}
+
 }  // namespace
 }  // namespace velt::itest
