@@ -391,9 +391,16 @@ TEST_P(TerminalConsoleAsks, TheTerminalWhatTheLocaleDoesNotTell) {
   });
   ASSERT_TRUE(console.start());
   terminal.join();
-  asked += drain(master);
-  EXPECT_EQ(count(asked, question), c.answers.size() + (c.answers.empty() ? 1 : 0)) << asked;
-  EXPECT_EQ(count(asked, "\r\x1b[K"), count(asked, question)) << "every probe erased: " << asked;
+  // Every question is erased again once it is over; the last erase may
+  // still be on its way through the pseudo-terminal.
+  size_t questions = c.answers.empty() ? 1 : c.answers.size();
+  while (count(asked, "\r\x1b[K") < questions) {
+    std::string part = readBytes(master, 1);
+    if (part.empty()) break;
+    asked += part;
+  }
+  EXPECT_EQ(count(asked, question), questions) << asked;
+  EXPECT_EQ(count(asked, "\r\x1b[K"), questions) << "every probe erased: " << asked;
   EXPECT_EQ(console.translating(), c.translating);
   put(master, c.after);
   std::string keys;
