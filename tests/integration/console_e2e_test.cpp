@@ -18,6 +18,17 @@ namespace {
 // and the thin PC-98 vertical lines around the channel number.
 const std::string kConsoleRow = "\x1b[6;6H\x86\xA5 0\x86\xA8";
 
+// The terminal shows UTF-8; the test's own narrow literals are Shift-JIS.
+std::string utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
+
+// The host on a fresh demo board in dir, for tmux; its exit status is
+// shown when it ends.
+std::string hostOnADemoBoard(const TempDir& dir) {
+  int ports[4] = {};
+  EXPECT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
+  return "cd " + dir.path() + " && " + VELT_HOST_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30";
+}
+
 TEST(ConsoleScreen, TheTableShowsTheBgLabelWhileAJobRuns) {
   TempDir dir;
   writeFile(dir.file("VELT.CFG"), hostEnvImage("data/"));
@@ -66,12 +77,7 @@ TEST(ConsoleScreen, RefusedCallersNoteLeavesTheOperatorsCallAlone) {
 TEST(ConsoleScreen, TooSmallTerminalShowsANoteUntilItHasTheSizeAgain) {
   VELT_NEED_PEERS("tmux", "/usr/bin/tmux");
   TempDir dir;
-  int ports[4] = {};
-  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
-  Tmux console("cd " + dir.path() + " && " + VELT_HOST_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30", 60, 18,
-               "resize");
-  // The terminal shows UTF-8; the test's own narrow literals are Shift-JIS.
-  auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  Tmux console(hostOnADemoBoard(dir), 60, 18, "resize");
   const std::string keysRow = utf8(u8"               L:ログイン  M:モニタ   B:BG動作   Q:終了    ");
   const std::string waiting = utf8(u8"待機中"), title = utf8(u8" Multi Channel Host Program 「碧燈」 Ver");
   const std::string tooSmall = utf8(u8"端末が小さすぎます."), stopBox = utf8(u8"終了します");
@@ -114,11 +120,7 @@ TEST(ConsoleScreen, TooSmallTerminalShowsANoteUntilItHasTheSizeAgain) {
 TEST(ConsoleScreen, StopQuestionEndsWithNoWhenTheWindowBecomesTooSmall) {
   VELT_NEED_PEERS("tmux", "/usr/bin/tmux");
   TempDir dir;
-  int ports[4] = {};
-  ASSERT_TRUE(writeDemoBoard(dir, "telnet", "sjis", "", ports));
-  Tmux console("cd " + dir.path() + " && " + VELT_HOST_BINARY + " VELT.CFG; echo EXIT=$?; sleep 30", 80, 25,
-               "stopbox");
-  auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  Tmux console(hostOnADemoBoard(dir), 80, 25, "stopbox");
   const std::string stopBox = utf8(u8"終了します"), waiting = utf8(u8"待機中");
   ASSERT_TRUE(console.waitFor(waiting)) << console.screen();
   console.type("q");
