@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace velt::platform {
 
@@ -67,22 +66,6 @@ class BufferConsole : public ConsoleBackend {
     return k;
   }
   void buzzer(bool on) override { buzzerLog.push_back(on ? '1' : '0'); }
-  bool takeResize() override { return std::exchange(resized, false); }
-  bool size(int& c, int& r) override {
-    if (columns <= 0) return false;
-    c = columns;
-    r = rows;
-    return true;
-  }
-  // A terminal size for the screens to find (0: none), and a change of it.
-  void resize(int c, int r) {
-    columns = c;
-    rows = r;
-    resized = true;
-  }
-  int columns = 0;
-  int rows = 0;
-  bool resized = false;
   std::string output;
   std::string keys;
   std::string buzzerLog;
