@@ -38,7 +38,7 @@ class ScreenFit {
   bool look() {
     int columns = 0;
     int rows = 0;
-    if (!platform::consoleSize(columns, rows) || (columns >= kConsoleMinColumns && rows >= kConsoleMinRows)) {
+    if (screenFits(columns, rows)) {
       tooSmall_ = false;
       return true;
     }

@@ -120,9 +120,7 @@ char signalMark(bool on) { return on ? 'o' : '-'; }
 
 }  // namespace
 
-bool screenFits() {
-  int columns = 0;
-  int rows = 0;
+bool screenFits(int& columns, int& rows) {
   return !platform::consoleSize(columns, rows) || (columns >= kConsoleMinColumns && rows >= kConsoleMinRows);
 }
 
@@ -219,7 +217,9 @@ enum class Resize { None, Redrawn, TooSmall };
 // (the question is then given up, and the screen loop shows its note).
 Resize redrawAfterResize() {
   if (!platform::consoleTakeResize()) return Resize::None;
-  if (!screenFits()) return Resize::TooSmall;
+  int columns = 0;
+  int rows = 0;
+  if (!screenFits(columns, rows)) return Resize::TooSmall;
   drawHeading();
   drawChannelTable();
   return Resize::Redrawn;

@@ -12,8 +12,10 @@ namespace velt {
 constexpr int kConsoleMinColumns = 80;
 constexpr int kConsoleMinRows = 24;
 
-// False when the operator's terminal is known to be smaller than that.
-bool screenFits();
+// False when the operator's terminal is known to be smaller than that;
+// columns and rows get its size (left alone when there is no terminal to
+// ask).
+bool screenFits(int& columns, int& rows);
 
 // Row 1 (the title in green reverse) and the key help on row 2.
 void drawHeading();
