@@ -75,9 +75,9 @@ constexpr int64_t kCloseDrainMs = 2000;
 // the caller's DTR is dropped with it anyway.
 SerialLine::~SerialLine() {
   if (fd_ < 0) return;
-  const int64_t end = monotonicNs() / 1000000 + kCloseDrainMs;
+  const int64_t end = monotonicMs() + kCloseDrainMs;
   int queued = 0;
-  while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicNs() / 1000000 < end) ::usleep(10000);
+  while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonicMs() < end) ::usleep(10000);
   ::tcflush(fd_, TCOFLUSH);
 }
 

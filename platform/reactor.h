@@ -15,6 +15,13 @@ namespace velt::platform {
 
 // The monotonic clock in nanoseconds: the clock of pollUntil's deadlines.
 int64_t monotonicNs();
+// The same clock in milliseconds, and what is left of it until deadlineMs
+// as a poll() time-out (0 once it has passed).
+inline int64_t monotonicMs() { return monotonicNs() / 1000000; }
+inline int remainingMs(int64_t deadlineMs) {
+  int64_t left = deadlineMs - monotonicMs();
+  return left < 0 ? 0 : static_cast<int>(left < (1 << 30) ? left : (1 << 30));
+}
 
 class Reactor {
  public:

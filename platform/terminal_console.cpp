@@ -32,17 +32,6 @@ constexpr int kRoomWaitMs = 100;
 // Compact the output buffer once this much of its front has been sent.
 constexpr size_t kCompactAt = 64 * 1024;
 
-int64_t nowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int remainingMs(int64_t deadline) {
-  int64_t left = deadline - nowMs();
-  return left < 0 ? 0 : static_cast<int>(std::min<int64_t>(left, 1 << 30));
-}
-
 }  // namespace
 
 bool localeIsUtf8() { return localeCharset() == TerminalCharset::Utf8; }
@@ -237,7 +226,7 @@ void TerminalConsole::send(const std::string& data) {
   // escape sequence or a character); only a write that cannot start is
   // weighed against the limit.
   if (written == 0 && pendingOutput() + n > options_.outputLimit) {
-    int64_t deadline = nowMs() + kRoomWaitMs;
+    int64_t deadline = monotonicMs() + kRoomWaitMs;
     while (outputOpen_ && pendingOutput() + n > options_.outputLimit) {
       int wait = remainingMs(deadline);
       if (wait == 0) break;
@@ -301,7 +290,7 @@ void TerminalConsole::flushSome() {
 }
 
 bool TerminalConsole::flush(int timeoutMs) {
-  int64_t deadline = nowMs() + std::max(timeoutMs, 0);
+  int64_t deadline = monotonicMs() + std::max(timeoutMs, 0);
   for (;;) {
     flushSome();
     if (!outputOpen_ || pendingOutput() == 0) break;
@@ -340,7 +329,7 @@ void TerminalConsole::readInput() {
       std::string keys;
       decoder_.feed(buf, static_cast<size_t>(n), keys);
       keys_ += keys;
-      sequenceSinceMs_ = decoder_.pending() ? nowMs() : 0;
+      sequenceSinceMs_ = decoder_.pending() ? monotonicMs() : 0;
       if (static_cast<size_t>(n) < sizeof buf) break;
       continue;
     }
@@ -360,7 +349,7 @@ void TerminalConsole::endInput() {
 
 void TerminalConsole::expireSequence() {
   if (!decoder_.pending() || sequenceSinceMs_ == 0) return;
-  if (nowMs() - sequenceSinceMs_ < options_.sequenceWaitMs) return;
+  if (monotonicMs() - sequenceSinceMs_ < options_.sequenceWaitMs) return;
   decoder_.flushPending(keys_);
   sequenceSinceMs_ = 0;
 }
@@ -399,7 +388,7 @@ bool TerminalConsole::terminalSize(int& columns, int& rows) const {
 }
 
 bool TerminalConsole::waitKey(int timeoutMs) {
-  int64_t deadline = timeoutMs < 0 ? 0 : nowMs() + timeoutMs;
+  int64_t deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;
   for (;;) {
     if (keyReady()) return true;
     if (!inputOpen_) return false;

@@ -4,7 +4,6 @@
 #include <locale.h>
 #include <poll.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,21 +12,11 @@
 #include <string_view>
 
 #include "platform/line_charset_probe.h"
+#include "platform/reactor.h"
 
 namespace velt::platform {
 
 namespace {
-
-uint64_t nowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-int leftMs(uint64_t deadline) {
-  uint64_t now = nowMs();
-  return now >= deadline ? 0 : static_cast<int>(deadline - now);
-}
 
 bool contains(const char* s, const char* part) { return strcasestr(s, part) != nullptr; }
 
@@ -40,7 +29,7 @@ TerminalCharset charsetNamed(const char* name) {
 }
 
 // Writes all of text before the deadline (the descriptor may not block).
-bool writeAll(int fd, std::string_view text, uint64_t deadline) {
+bool writeAll(int fd, std::string_view text, int64_t deadline) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n > 0) {
@@ -50,7 +39,7 @@ bool writeAll(int fd, std::string_view text, uint64_t deadline) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, leftMs(deadline)) <= 0) return false;
+    if (::poll(&p, 1, remainingMs(deadline)) <= 0) return false;
   }
   return true;
 }
@@ -80,13 +69,13 @@ namespace {
 // terminal reported, or 0 when none came.
 int askColumn(int inFd, int outFd, std::string_view request, int waitMs, std::string& typed) {
   CharsetProbe probe;
-  uint64_t start = nowMs();
-  uint64_t deadline = start + static_cast<uint64_t>(waitMs);
+  int64_t start = monotonicMs();
+  int64_t deadline = start + waitMs;
   if (!writeAll(outFd, request, deadline)) return 0;
-  probe.start(start);
+  probe.start(static_cast<uint64_t>(start));
   bool answered = false;
   while (!answered) {
-    int wait = leftMs(deadline);
+    int wait = remainingMs(deadline);
     if (wait == 0) break;
     pollfd p{inFd, POLLIN, 0};
     int r = ::poll(&p, 1, wait);
@@ -100,7 +89,7 @@ int askColumn(int inFd, int outFd, std::string_view request, int waitMs, std::st
   }
   // The erase goes out whatever came back: on a terminal that did not
   // answer the character may still stand there.
-  writeAll(outFd, CharsetProbe::kErase, nowMs() + static_cast<uint64_t>(waitMs));
+  writeAll(outFd, CharsetProbe::kErase, monotonicMs() + waitMs);
   probe.finish(LineCharset::Sjis, typed);
   // A late or cut-off answer is dropped by the key decoder (it is a
   // terminal report), so what the probe still holds is passed on as typed.
